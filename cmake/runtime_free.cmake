@@ -1,0 +1,18 @@
+# C++ inside, nothing of the C++ runtime outside: no exceptions, no RTTI and
+# no libstdc++ or libgcc_s among the needed libraries, because the device has
+# no room for them. Linking with the C driver leaves libstdc++ out, and
+# --no-undefined turns any use of it into a link error here, not on the device.
+function(brel_runtime_free target)
+  target_compile_options(${target} PRIVATE
+    $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>
+    -fvisibility=hidden $<$<COMPILE_LANGUAGE:CXX>:-fvisibility-inlines-hidden>)
+  set_target_properties(${target} PROPERTIES LINKER_LANGUAGE C)
+  target_link_options(${target} PRIVATE
+    -static-libgcc LINKER:--no-undefined LINKER:--as-needed LINKER:-z,relro LINKER:-z,now)
+endfunction()
+
+# An exported interface that is exactly the names in a version script.
+function(brel_export_only target map)
+  target_link_options(${target} PRIVATE LINKER:--version-script=${map})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
+endfunction()

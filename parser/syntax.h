@@ -1,0 +1,34 @@
+// The line grammar of the configuration syntax, kept apart from file
+// handling so that it can be read (and tested) on its own.
+#ifndef BRELPARSER_SYNTAX_H
+#define BRELPARSER_SYNTAX_H
+
+#include <cstddef>
+#include <string_view>
+
+namespace brelparser {
+
+enum class line_kind { blank, section, entry, error };
+
+struct parsed_line {
+    line_kind kind = line_kind::blank;
+    // Section name, or key: a view into the line.
+    std::string_view name;
+    // Value as written: for a quoted value the text between the quotes with
+    // its escapes still in it.
+    std::string_view value;
+    bool has_value = false; // false for a key written without '='
+    bool quoted = false;
+    const char *error = nullptr; // static message when kind is error
+};
+
+// Parses one line without its line end. Never reads outside text.
+parsed_line parse_line(std::string_view text) noexcept;
+
+// Writes the unescaped form of a quoted value's inner text to out, which may
+// be inner.data() itself (the result is never longer). Returns its length.
+std::size_t unescape(std::string_view inner, char *out) noexcept;
+
+} // namespace brelparser
+
+#endif
