@@ -1,0 +1,227 @@
+// The parser library: every file under parser/good must stream exactly its
+// .expected entries, every file under parser/bad must be refused with the
+// line and message in its .expected. Adding a case is adding two files.
+#include "brelparser.h"
+#include "brelparser_error.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path fixtures = BRELPARSER_FIXTURES;
+
+std::string read_text(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+fs::path write_file(const std::string &name, const std::string &content)
+{
+    const fs::path path = fs::path(testing::TempDir()) / name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+}
+
+std::string quote(const char *text)
+{
+    std::string out = "\"";
+    for (const unsigned char c : std::string(text)) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7f) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+// Takes every entry before formatting any, so each text must still be valid
+// when the stream has ended.
+std::string dump_parse()
+{
+    std::vector<brelparser_entry> entries;
+    while (const brelparser_entry *e = brelparser_getcfg()) {
+        entries.push_back(*e);
+    }
+    std::string out;
+    for (const brelparser_entry &e : entries) {
+        out += std::to_string(e.line) + " " + quote(e.section) + " " + quote(e.key);
+        out += e.value != nullptr ? " = " + quote(e.value) : std::string(" (no value)");
+        out += '\n';
+    }
+    return out;
+}
+
+std::string describe_error()
+{
+    const brelparser_error *error = brelparser_errorcfg();
+    return std::to_string(error->line) + ": " + (error->message ? error->message : "(none)") +
+           "\n";
+}
+
+std::vector<fs::path> cases_in(const fs::path &dir)
+{
+    std::vector<fs::path> files;
+    for (const fs::directory_entry &e : fs::directory_iterator(dir)) {
+        if (e.path().extension() == ".conf") {
+            files.push_back(e.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(ParserFixtures, GoodFilesStreamTheirExpectedEntries)
+{
+    const std::vector<fs::path> files = cases_in(fixtures / "good");
+    ASSERT_FALSE(files.empty()) << fixtures;
+    for (const fs::path &file : files) {
+        SCOPED_TRACE(file.filename().string());
+        ASSERT_NE(brelparser_opencfg(file.c_str()), 0) << describe_error();
+        EXPECT_EQ(brelparser_errorcfg()->message, nullptr);
+        EXPECT_EQ(dump_parse(), read_text(fs::path(file).replace_extension(".expected")));
+        EXPECT_EQ(brelparser_getcfg(), nullptr);
+        EXPECT_EQ(brelparser_closecfg(), 1);
+    }
+}
+
+TEST(ParserFixtures, BadFilesAreRefusedWithLineAndMessage)
+{
+    const std::vector<fs::path> files = cases_in(fixtures / "bad");
+    ASSERT_FALSE(files.empty()) << fixtures;
+    for (const fs::path &file : files) {
+        SCOPED_TRACE(file.filename().string());
+        EXPECT_EQ(brelparser_opencfg(file.c_str()), 0);
+        EXPECT_EQ(describe_error(), read_text(fs::path(file).replace_extension(".expected")));
+        EXPECT_EQ(brelparser_errorcfg()->sys_errno, 0);
+        // Validated whole before anything is handed out: no entry at all.
+        EXPECT_EQ(brelparser_getcfg(), nullptr);
+    }
+}
+
+TEST(Parser, NulByteIsRefusedWithItsLine)
+{
+    const fs::path path = write_file("nul.conf", std::string("a = 1\nb = x\0y\n", 14));
+    EXPECT_EQ(brelparser_opencfg(path.c_str()), 0);
+    EXPECT_EQ(describe_error(), "2: NUL byte in file\n");
+}
+
+TEST(Parser, OnlyRegularFilesAreRead)
+{
+    const fs::path fifo = fs::path(testing::TempDir()) / "parser_test.fifo";
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct refusal {
+        std::string path;
+        int sys_errno;
+        const char *message;
+    };
+    const refusal cases[] = {
+        {(fixtures / "no-such-file.conf").string(), ENOENT, "cannot read"},
+        {fixtures.string(), EISDIR, "cannot read"},
+        {fifo.string(), 0, "not a regular file"}, // and no writer: must not block
+        {"/dev/null", 0, "not a regular file"},
+    };
+    for (const refusal &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(brelparser_opencfg(c.path.c_str()), 0);
+        const brelparser_error *error = brelparser_errorcfg();
+        EXPECT_EQ(error->sys_errno, c.sys_errno);
+        EXPECT_STREQ(error->message, c.message);
+        EXPECT_EQ(error->line, 0u);
+    }
+    EXPECT_EQ(brelparser_opencfg(nullptr), 0);
+    EXPECT_EQ(brelparser_errorcfg()->sys_errno, EINVAL);
+    fs::remove(fifo);
+}
+
+TEST(Parser, FileThatReportsNoSizeIsStillReadWhole)
+{
+    // /proc files report size 0; their lines read as keys without values.
+    ASSERT_NE(brelparser_opencfg("/proc/self/status"), 0) << describe_error();
+    int entries = 0;
+    while (brelparser_getcfg() != nullptr) {
+        ++entries;
+    }
+    brelparser_closecfg();
+    EXPECT_GT(entries, 5);
+}
+
+TEST(Parser, LongLinesHaveNoLimit)
+{
+    const std::string value(1 << 20, 'v');
+    const fs::path path = write_file("long.conf", "[s]\nk = " + value + "\nnext = 1\n");
+    ASSERT_NE(brelparser_opencfg(path.c_str()), 0);
+    const brelparser_entry *e = brelparser_getcfg();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(std::string(e->value), value);
+    e = brelparser_getcfg();
+    ASSERT_NE(e, nullptr);
+    EXPECT_STREQ(e->key, "next");
+    brelparser_closecfg();
+}
+
+TEST(Parser, CallsOutsideAParseDoNothing)
+{
+    EXPECT_EQ(brelparser_closecfg(), 0);
+    EXPECT_EQ(brelparser_getcfg(), nullptr);
+}
+
+TEST(Parser, NewOpenReplacesTheParseUnderWay)
+{
+    const fs::path first = write_file("first.conf", "a = 1\nb = 2\n");
+    const fs::path second = write_file("second.conf", "c = 3\n");
+    ASSERT_NE(brelparser_opencfg(first.c_str()), 0);
+    ASSERT_NE(brelparser_getcfg(), nullptr);
+    ASSERT_NE(brelparser_opencfg(second.c_str()), 0);
+    const brelparser_entry *e = brelparser_getcfg();
+    ASSERT_NE(e, nullptr);
+    EXPECT_STREQ(e->key, "c");
+    EXPECT_EQ(brelparser_getcfg(), nullptr);
+    EXPECT_EQ(brelparser_closecfg(), 1);
+}
+
+TEST(Parser, EachThreadHasItsOwnParse)
+{
+    const fs::path mine = write_file("mine.conf", "a = 1\nb = 2\n");
+    const fs::path theirs = write_file("theirs.conf", "x = 1\ny = 2\nz = 3\n");
+    ASSERT_NE(brelparser_opencfg(mine.c_str()), 0);
+    ASSERT_STREQ(brelparser_getcfg()->key, "a");
+    std::string seen;
+    std::thread other([&] {
+        if (brelparser_opencfg(theirs.c_str()) != 0) {
+            while (const brelparser_entry *e = brelparser_getcfg()) {
+                seen += e->key;
+            }
+            brelparser_closecfg();
+        }
+    });
+    other.join();
+    EXPECT_EQ(seen, "xyz");
+    const brelparser_entry *e = brelparser_getcfg();
+    ASSERT_NE(e, nullptr);
+    EXPECT_STREQ(e->key, "b");
+    EXPECT_EQ(brelparser_getcfg(), nullptr);
+    brelparser_closecfg();
+}
+
+} // namespace
