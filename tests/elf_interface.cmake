@@ -1,0 +1,62 @@
+# Checks the dynamic interface of the built libraries with readelf:
+#   cmake -DREADELF=... -DLIBRARY=libbrelconfig.so.0 [-DPARSER=libbrelparser.so] -P elf_interface.cmake
+set(expected_exports
+  config_close config_getbool config_getflt config_getint config_getstr config_open config_refresh)
+set(expected_needed libbrelparser.so libc.so.6)
+
+function(readelf_lines out)
+  execute_process(COMMAND ${READELF} -W ${ARGN}
+    OUTPUT_VARIABLE text RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "readelf ${ARGN} failed: ${err}")
+  endif()
+  string(REPLACE "\n" ";" lines "${text}")
+  set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+
+# Defined symbols that another object can bind to.
+function(exported_symbols file out)
+  readelf_lines(lines --dyn-syms ${file})
+  set(names)
+  foreach(line IN LISTS lines)
+    # Num: Value Size Type Bind Vis Ndx Name
+    if(line MATCHES "^ *[0-9]+: +[0-9a-f]+ +[0-9]+ +[A-Z_]+ +(GLOBAL|WEAK|UNIQUE) +(DEFAULT|PROTECTED) +([0-9A-Z]+) +([^ @]+)")
+      if(NOT CMAKE_MATCH_3 STREQUAL "UND")
+        list(APPEND names ${CMAKE_MATCH_4})
+      endif()
+    endif()
+  endforeach()
+  list(SORT names)
+  set(${out} "${names}" PARENT_SCOPE)
+endfunction()
+
+function(dynamic_tag file tag out)
+  readelf_lines(lines -d ${file})
+  set(values)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "\\(${tag}\\) +[^[]*\\[([^]]+)\\]")
+      list(APPEND values ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set(${out} "${values}" PARENT_SCOPE)
+endfunction()
+
+function(expect what got want)
+  if(NOT "${got}" STREQUAL "${want}")
+    message(SEND_ERROR "${what}: got [${got}], want [${want}]")
+  else()
+    message(STATUS "${what}: ${got}")
+  endif()
+endfunction()
+
+exported_symbols(${LIBRARY} exports)
+expect("libbrelconfig exports" "${exports}" "${expected_exports}")
+dynamic_tag(${LIBRARY} NEEDED needed)
+list(SORT needed)
+expect("libbrelconfig needs" "${needed}" "${expected_needed}")
+dynamic_tag(${LIBRARY} SONAME soname)
+expect("libbrelconfig SONAME" "${soname}" "libbrelconfig.so.0")
+if(PARSER)
+  dynamic_tag(${PARSER} SONAME parser_soname)
+  expect("libbrelparser SONAME" "${parser_soname}" "libbrelparser.so")
+endif()
