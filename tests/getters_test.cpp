@@ -117,6 +117,8 @@ TEST(GetFlt, ReadsAsDoubleThenRoundsToNearestFloat)
     }
 }
 
+// NaN-ness, not bits: legacy MIPS encodes a quiet NaN as 0x7fbfffff where
+// x86-64 has 0x7fc00000.
 TEST(GetFlt, NanStaysNan)
 {
     for (const char *text : {"nan", "-nan", "NAN(123)"}) {

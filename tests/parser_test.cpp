@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -164,6 +167,24 @@ TEST(Parser, FileThatReportsNoSizeIsStillReadWhole)
     }
     brelparser_closecfg();
     EXPECT_GT(entries, 5);
+}
+
+// A 32-bit size_t cannot hold the size of a file past 4 GiB: it must be
+// refused at once, not read as if it were the low 32 bits of its size.
+TEST(Parser, FileLargerThanTheAddressSpaceIsRefused)
+{
+    if (sizeof(std::size_t) > 4) {
+        GTEST_SKIP() << "only a 32-bit target has a size_t smaller than the file";
+    }
+    const fs::path path = fs::path(testing::TempDir()) / "huge.conf";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const bool sized = ::ftruncate(fd, (off_t{1} << 32) + 16) == 0; // sparse
+    ::close(fd);
+    ASSERT_TRUE(sized) << std::strerror(errno);
+    EXPECT_EQ(brelparser_opencfg(path.c_str()), 0);
+    EXPECT_EQ(brelparser_errorcfg()->sys_errno, EFBIG);
+    fs::remove(path);
 }
 
 TEST(Parser, LongLinesHaveNoLimit)
