@@ -8,7 +8,15 @@ function(brel_runtime_free target)
     -fvisibility=hidden $<$<COMPILE_LANGUAGE:CXX>:-fvisibility-inlines-hidden>)
   set_target_properties(${target} PROPERTIES LINKER_LANGUAGE C)
   target_link_options(${target} PRIVATE
-    -static-libgcc LINKER:--no-undefined LINKER:--as-needed LINKER:-z,relro LINKER:-z,now)
+    -static-libgcc LINKER:--as-needed LINKER:-z,relro LINKER:-z,now)
+  # Coverage for the fuzzer, in the code it is meant to explore.
+  if(BRELCONFIG_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+  # A sanitizer runtime lives in the executable, so its symbols stay open.
+  if(NOT BRELCONFIG_SANITIZE)
+    target_link_options(${target} PRIVATE LINKER:--no-undefined)
+  endif()
 endfunction()
 
 # An exported interface that is exactly the names in a version script.
