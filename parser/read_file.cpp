@@ -68,7 +68,7 @@ file_text read_file(const char *path) noexcept
             if (bigger == nullptr) {
                 return failure(ENOMEM);
             }
-            data.release();
+            static_cast<void>(data.release()); // realloc took it over
             data.reset(bigger);
             capacity *= 2;
         }

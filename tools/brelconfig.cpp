@@ -3,7 +3,9 @@
 #include "brelconfig.h"
 #include "diagnose.h"
 
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,7 +76,8 @@ void print_float(float value) noexcept
     for (int digits = 1; digits <= 9; ++digits) {
         std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
         const auto back = static_cast<float>(std::strtod(text, nullptr));
-        if (std::memcmp(&back, &value, sizeof value) == 0 || value != value) {
+        // Bit for bit, so that -0 does not print as 0; a NaN never compares.
+        if (std::bit_cast<uint32_t>(back) == std::bit_cast<uint32_t>(value) || value != value) {
             break;
         }
     }

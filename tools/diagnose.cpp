@@ -45,9 +45,10 @@ repeat first_repeat(seen_key *keys, std::size_t count) noexcept
     std::qsort(keys, count, sizeof *keys, by_name_then_line);
     repeat found;
     for (std::size_t i = 1; i < count; ++i) {
-        const bool second_of_group =
-            same_name(keys[i - 1], keys[i]) && (i < 2 || !same_name(keys[i - 2], keys[i]));
-        if (second_of_group && (found.again == nullptr || keys[i].line < found.again->line)) {
+        const bool repeats = same_name(keys[i - 1], keys[i]);
+        const bool third_or_later = i >= 2 && same_name(keys[i - 2], keys[i]);
+        if (repeats && !third_or_later &&
+            (found.again == nullptr || keys[i].line < found.again->line)) {
             found = {&keys[i - 1], &keys[i]};
         }
     }
@@ -70,7 +71,7 @@ bool explain_repeat(std::FILE *out, const char *program, const char *path) noexc
                 complete = false;
                 break;
             }
-            keys.release();
+            static_cast<void>(keys.release()); // realloc took it over
             keys.reset(static_cast<seen_key *>(bigger));
             capacity = grown;
         }
