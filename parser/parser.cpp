@@ -83,7 +83,9 @@ unsigned long line_of(const char *data, const char *at) noexcept
     return line;
 }
 
-// The whole file, before any entry is handed out: the first error, or null.
+// Checks the whole file before any entry is handed out. On failure fills
+// error: a NUL byte anywhere first (the file is not text), else the first
+// line that breaks the syntax.
 bool validate(char *data, std::size_t size, brelparser_error &error) noexcept
 {
     if (const void *nul = std::memchr(data, '\0', size)) {
