@@ -34,7 +34,8 @@ std::string slurp(const std::string &path)
     return text.str();
 }
 
-outcome run(const std::vector<std::string> &args)
+// stdout goes to a file that is read back, unless out_path names another.
+outcome run(const std::vector<std::string> &args, const std::string &out_path = {})
 {
     std::vector<std::string> words = tool_command;
     words.insert(words.end(), args.begin(), args.end());
@@ -43,11 +44,12 @@ outcome run(const std::vector<std::string> &args)
         argv.push_back(w.data());
     }
     argv.push_back(nullptr);
-    const std::string out_path = testing::TempDir() + "tool_test.out";
+    const std::string captured = testing::TempDir() + "tool_test.out";
+    const std::string &stdout_path = out_path.empty() ? captured : out_path;
     const std::string err_path = testing::TempDir() + "tool_test.err";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
     outcome result;
@@ -58,7 +60,7 @@ outcome run(const std::vector<std::string> &args)
         }
     }
     posix_spawn_file_actions_destroy(&actions);
-    result.out = slurp(out_path);
+    result.out = out_path.empty() ? slurp(captured) : std::string();
     result.err = slurp(err_path);
     return result;
 }
@@ -109,6 +111,13 @@ TEST(ToolGet, PrintsTheValueAsEachGetterReadsIt)
         {{"get", "--float", values, "v", "nan"}, "nan\n", "", 0},
         {{"get", "--", values, "v", "int"}, "42\n", "", 0},
     });
+}
+
+TEST(ToolGet, OutputThatCannotBeWrittenIsAFailure)
+{
+    const outcome got = run({"get", example, "wireless", "ssid"}, "/dev/full");
+    EXPECT_EQ(got.err, "brelconfig: cannot write output: No space left on device\n");
+    EXPECT_EQ(got.status, 2);
 }
 
 TEST(ToolGet, MissingSectionOrKeyExitsOneSilently)

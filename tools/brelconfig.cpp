@@ -37,7 +37,8 @@ constexpr const char *help_text =
     "  check FILE            print nothing when FILE loads, else why not\n"
     "\n"
     "Exit status: 0 found or loaded, 1 section or key not found, 2 FILE does\n"
-    "not load (the reason goes to standard error), 64 wrong arguments.\n";
+    "not load or the output cannot be written (the reason goes to standard\n"
+    "error), 64 wrong arguments.\n";
 
 enum class value_type { text, integer, floating, boolean };
 
