@@ -4,6 +4,12 @@
 #include <algorithm>
 #include <cstring>
 
+// config_getflt promises IEEE rounding, infinities, NaN and subnormals;
+// -ffast-math (or -Ofast) in a device's CFLAGS would quietly break them.
+#if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
+#error "libbrelconfig needs IEEE floating point: build it without -ffast-math"
+#endif
+
 namespace {
 
 const config_entry *find_entry(const config_t *handle, const char *section,
