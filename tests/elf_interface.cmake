@@ -1,5 +1,5 @@
 # Checks the dynamic interface of the built libraries with readelf:
-#   cmake -DREADELF=... -DLIBRARY=libbrelconfig.so.0 [-DPARSER=libbrelparser.so] -P elf_interface.cmake
+#   cmake -DREADELF=... -DLIBRARY=libbrelconfig.so.0 -DPARSER=libbrelparser.so -P elf_interface.cmake
 set(expected_exports
   config_close config_getbool config_getflt config_getint config_getstr config_open config_refresh)
 set(expected_needed libbrelparser.so libc.so.6)
@@ -56,7 +56,5 @@ list(SORT needed)
 expect("libbrelconfig needs" "${needed}" "${expected_needed}")
 dynamic_tag(${LIBRARY} SONAME soname)
 expect("libbrelconfig SONAME" "${soname}" "libbrelconfig.so.0")
-if(PARSER)
-  dynamic_tag(${PARSER} SONAME parser_soname)
-  expect("libbrelparser SONAME" "${parser_soname}" "libbrelparser.so")
-endif()
+dynamic_tag(${PARSER} SONAME parser_soname)
+expect("libbrelparser SONAME" "${parser_soname}" "libbrelparser.so")
