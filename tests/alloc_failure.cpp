@@ -1,7 +1,8 @@
 #include "alloc_failure.h"
 
 #include <cstddef>
-#include <cstring>
+#include <cstdio>
+#include <cstdlib>
 
 extern "C" void *__real_malloc(std::size_t size);
 extern "C" char *__real_strdup(const char *text);
@@ -36,9 +37,14 @@ bool should_fail()
     return false;
 }
 
+// Past the array a leak would go unseen, so that stops the test instead.
 void *track(void *p)
 {
-    if (p != nullptr && armed && tracked_count < max_tracked) {
+    if (p != nullptr && armed) {
+        if (tracked_count == max_tracked) {
+            std::fputs("alloc_failure: too many live allocations to track\n", stderr);
+            std::abort();
+        }
         tracked[tracked_count++] = p;
     }
     return p;

@@ -2,6 +2,8 @@
 
 #include "brelparser.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace fake_parser {
@@ -22,6 +24,10 @@ brelparser_entry record;
 
 const char *fill(char *field, const std::string &text)
 {
+    if (text.size() >= field_size) {
+        std::fputs("fake_parser: text longer than its field\n", stderr);
+        std::abort();
+    }
     std::memset(field, '#', field_size);
     std::memcpy(field, text.c_str(), text.size() + 1);
     return field;
