@@ -6,6 +6,7 @@
 
 extern "C" void *__real_malloc(std::size_t size);
 extern "C" char *__real_strdup(const char *text);
+extern "C" void *__real_realloc(void *p, std::size_t size);
 extern "C" void __real_free(void *p);
 
 namespace alloc_failure {
@@ -97,6 +98,21 @@ extern "C" char *__wrap_strdup(const char *text)
 {
     using namespace alloc_failure;
     return should_fail() ? nullptr : static_cast<char *>(track(__real_strdup(text)));
+}
+
+// A failed realloc leaves the old block with its owner, still tracked.
+extern "C" void *__wrap_realloc(void *p, std::size_t size)
+{
+    using namespace alloc_failure;
+    if (should_fail()) {
+        return nullptr;
+    }
+    void *moved = __real_realloc(p, size);
+    if (moved != nullptr) {
+        untrack(p);
+        track(moved);
+    }
+    return moved;
 }
 
 extern "C" void __wrap_free(void *p)

@@ -1,6 +1,6 @@
-// Allocation failure on demand for the library's own objects, linked with
-// --wrap=malloc,--wrap=strdup,--wrap=free: fail the n-th allocation and
-// track what the library still holds.
+// Allocation failure on demand for our own objects, linked with
+// --wrap=malloc,--wrap=strdup,--wrap=realloc,--wrap=free: fail the n-th
+// allocation and track what the code under test still holds.
 #ifndef BRELCONFIG_TESTS_ALLOC_FAILURE_H
 #define BRELCONFIG_TESTS_ALLOC_FAILURE_H
 

@@ -1,5 +1,7 @@
 // Every allocation of a load failed in turn: each run must report failure,
-// end the parse, and leave nothing allocated once the handle is closed.
+// end the parse exactly once, and leave nothing allocated once the handle is
+// closed. The loop ends at the first run in which nothing had to fail, so
+// every allocation site of the load has been reached.
 #include "alloc_failure.h"
 #include "library_support.h"
 
@@ -9,14 +11,19 @@
 
 namespace {
 
+const std::string long_text(60000, 'x');
+
+// New sections, a section that comes back later, empty names and a long value.
 const fake_parser::script store{true,
                                 {{"network", "hostname", "router"},
                                  {"network", "dns", std::nullopt},
-                                 {"wireless", "ssid", "home"},
+                                 {"", "", ""},
+                                 {"wireless", "ssid", long_text},
                                  {"network", "mtu", "1500"}}};
 
-long count(const std::vector<std::string> &calls, const std::string &what)
+long count(const std::string &what)
 {
+    const std::vector<std::string> &calls = fake_parser::calls();
     return std::count(calls.begin(), calls.end(), what);
 }
 
@@ -32,21 +39,23 @@ TEST(AllocationFailure, OpenFailsCleanlyAtEveryAllocation)
         config_close(handle);
         alloc_failure::disarm();
         EXPECT_EQ(alloc_failure::held(), 0);
-        const std::vector<std::string> &calls = fake_parser::calls();
-        EXPECT_EQ(count(calls, "close"), count(calls, "open device.conf"));
+        // The handle and its path come before the parse begins.
+        EXPECT_EQ(count("close"), fail_at < 2 ? 0 : 1);
+        EXPECT_EQ(count("close"), count("open device.conf"));
         if (!failed) {
             EXPECT_NE(handle, nullptr);
             break;
         }
         EXPECT_EQ(handle, nullptr);
     }
-    // handle, path, 2 sections with their names, 4 entries with key and value
-    EXPECT_EQ(fail_at, 2 + 2 * 2 + 4 * 3);
+    // handle, path, 3 sections with their names, 5 entries with key and value
+    EXPECT_EQ(fail_at, 2 + 3 * 2 + 5 * 3);
 }
 
 TEST(AllocationFailure, RefreshFailsCleanlyAtEveryAllocation)
 {
-    for (long fail_at = 0;; ++fail_at) {
+    long fail_at = 0;
+    for (;; ++fail_at) {
         SCOPED_TRACE("allocation " + std::to_string(fail_at));
         fake_parser::play(store);
         handle_ptr handle(config_open("device.conf"));
@@ -56,16 +65,26 @@ TEST(AllocationFailure, RefreshFailsCleanlyAtEveryAllocation)
         const int result = config_refresh(handle.get());
         const bool failed = alloc_failure::failed();
         EXPECT_EQ(result, failed ? 0 : 1);
-        EXPECT_EQ(fake_parser::calls().back(), "close");
-        const std::optional<std::string> last = lookup(handle.get(), "network", "mtu");
+        EXPECT_EQ(count("open device.conf"), 1);
+        EXPECT_EQ(count("close"), 1);
+        if (failed) {
+            // The last entry is the one whose copy failed or never came.
+            EXPECT_EQ(lookup(handle.get(), "network", "mtu"), std::nullopt);
+            // Still a handle: lookups answer, a later refresh fills it again.
+            fake_parser::play(store);
+            EXPECT_EQ(config_refresh(handle.get()), 1);
+        }
+        EXPECT_EQ(lookup(handle.get(), "wireless", "ssid"), long_text);
+        EXPECT_EQ(lookup(handle.get(), "network", "mtu"), "1500");
+        // Still armed: what the failed refresh stored must go with the handle.
         handle.reset();
         alloc_failure::disarm();
         EXPECT_EQ(alloc_failure::held(), 0);
         if (!failed) {
-            EXPECT_EQ(last, "1500");
             break;
         }
     }
+    EXPECT_EQ(fail_at, 3 * 2 + 5 * 3);
 }
 
 } // namespace

@@ -16,7 +16,7 @@ bool active = false;
 
 // One buffer per field, rewritten by every brelparser_getcfg and poisoned by
 // brelparser_closecfg, so a loader that keeps the parser's pointers reads junk.
-constexpr std::size_t field_size = 256;
+constexpr std::size_t field_size = 64 * 1024;
 char section_text[field_size];
 char key_text[field_size];
 char value_text[field_size];

@@ -1,0 +1,65 @@
+// The parser's own allocations failed in turn: an open that cannot allocate
+// must report ENOMEM, hand out no entry and keep nothing.
+#include "alloc_failure.h"
+#include "brelparser.h"
+#include "brelparser_error.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+struct file_case {
+    const char *name;
+    std::string path;
+    long allocations; // how many a successful open makes
+};
+
+std::string write_fixture()
+{
+    const std::string path = testing::TempDir() + "parser_alloc.conf";
+    std::ofstream(path, std::ios::binary) << "[network]\nhostname = router\n";
+    return path;
+}
+
+TEST(ParserAllocationFailure, OpenFailsCleanlyAtEveryAllocation)
+{
+    const file_case cases[] = {
+        // One buffer sized from the file.
+        {"regular file", write_fixture(), 1},
+        // Reports size 0, so the buffer grows while it is read.
+        {"/proc file", "/proc/self/status", 2},
+    };
+    for (const file_case &c : cases) {
+        long fail_at = 0;
+        for (;; ++fail_at) {
+            SCOPED_TRACE(std::string(c.name) + ", allocation " + std::to_string(fail_at));
+            alloc_failure::arm(fail_at);
+            const int opened = brelparser_opencfg(c.path.c_str());
+            const bool failed = alloc_failure::failed();
+            if (!failed) {
+                EXPECT_NE(opened, 0);
+                EXPECT_NE(brelparser_getcfg(), nullptr);
+                EXPECT_EQ(brelparser_closecfg(), 1);
+            } else {
+                EXPECT_EQ(opened, 0);
+                EXPECT_STREQ(brelparser_errorcfg()->message, "cannot read");
+                EXPECT_EQ(brelparser_errorcfg()->sys_errno, ENOMEM);
+                EXPECT_EQ(brelparser_getcfg(), nullptr);
+                EXPECT_EQ(brelparser_closecfg(), 0);
+            }
+            alloc_failure::disarm();
+            EXPECT_EQ(alloc_failure::held(), 0);
+            if (!failed) {
+                break;
+            }
+        }
+        EXPECT_GE(fail_at, c.allocations);
+    }
+}
+
+} // namespace
