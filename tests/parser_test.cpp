@@ -128,7 +128,7 @@ TEST(Parser, NulByteIsRefusedWithItsLine)
     EXPECT_EQ(describe_error(), "2: NUL byte in file\n");
 }
 
-TEST(Parser, OnlyRegularFilesAreRead)
+TEST(Parser, OnlyReadableRegularFilesAreRead)
 {
     const fs::path fifo = fs::path(testing::TempDir()) / "parser_test.fifo";
     fs::remove(fifo);
@@ -143,6 +143,8 @@ TEST(Parser, OnlyRegularFilesAreRead)
         {fixtures.string(), EISDIR, "cannot read"},
         {fifo.string(), 0, "not a regular file"}, // and no writer: must not block
         {"/dev/null", 0, "not a regular file"},
+        // Regular, but reading at offset 0 (unmapped memory) fails.
+        {"/proc/self/mem", EIO, "cannot read"},
     };
     for (const refusal &c : cases) {
         SCOPED_TRACE(c.path);

@@ -1,0 +1,37 @@
+// Helpers for tests that hold handles of the library, real or fake parser.
+#ifndef BRELCONFIG_TESTS_HANDLE_SUPPORT_H
+#define BRELCONFIG_TESTS_HANDLE_SUPPORT_H
+
+#include "brelconfig.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+struct close_handle {
+    void operator()(config_t *handle) const { config_close(handle); }
+};
+using handle_ptr = std::unique_ptr<config_t, close_handle>;
+
+inline std::optional<std::string> lookup(const config_t *handle, const char *section,
+                                         const char *key)
+{
+    const char *value = nullptr;
+    if (config_getstr(handle, section, key, &value) == 0) {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+// A file of exactly these bytes in the test's scratch folder.
+inline std::string write_file(const std::string &name, const std::string &content)
+{
+    const std::string path = testing::TempDir() + name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    return path;
+}
+
+#endif
