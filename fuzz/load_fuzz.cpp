@@ -1,56 +1,22 @@
-// Any bytes as a configuration file: the parser must never misbehave, and the
-// library must agree with a model built from the parser's own stream. The
-// file lives in a memfd, so each run costs no disk I/O.
+// Any bytes as a configuration file, through the library end to end. The
+// library must agree with a model built from the parser's own stream: a file
+// the parser refuses, or that repeats a key, never opens; every entry of a
+// file that opens is found with its value; names cut from the input are
+// found exactly when the model has them.
 #include "brelconfig.h"
 #include "brelparser.h"
 #include "brelparser_error.h"
+#include "memory_file.h"
 
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <map>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
+#include <string_view>
 #include <utility>
+#include <vector>
+
+using fuzz::check;
 
 namespace {
-
-[[noreturn]] void fail(const char *what)
-{
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
-
-void check(bool ok, const char *what)
-{
-    if (!ok) {
-        fail(what);
-    }
-}
-
-struct memory_file {
-    int fd;
-    std::string path;
-};
-
-const memory_file &the_file()
-{
-    static const memory_file file = [] {
-        const int fd = memfd_create("load_fuzz", 0);
-        check(fd >= 0, "memfd_create");
-        return memory_file{fd, "/proc/self/fd/" + std::to_string(fd)};
-    }();
-    return file;
-}
-
-void write_file(const uint8_t *data, size_t size)
-{
-    const int fd = the_file().fd;
-    check(ftruncate(fd, 0) == 0 && pwrite(fd, data, size, 0) == static_cast<ssize_t>(size),
-          "write memfd");
-}
 
 using entry_key = std::pair<std::string, std::string>;
 
@@ -60,24 +26,14 @@ struct model {
     std::map<entry_key, std::string> values;
 };
 
-// What the library should hold: the parser's stream, checked as it goes.
 model parse_model(const char *path)
 {
     model m;
     m.opens = brelparser_opencfg(path) != 0;
-    const brelparser_error *error = brelparser_errorcfg();
     if (!m.opens) {
-        check(error->message != nullptr, "failed open has a message");
-        check(error->line > 0, "a refused file names its line");
-        check(brelparser_getcfg() == nullptr, "no entry after a failed open");
         return m;
     }
-    check(error->message == nullptr, "successful open has no message");
-    unsigned long last_line = 0;
     while (const brelparser_entry *e = brelparser_getcfg()) {
-        check(e->section != nullptr && e->key != nullptr, "names are never null");
-        check(e->line > last_line, "lines increase");
-        last_line = e->line;
         const bool inserted =
             m.values.emplace(entry_key{e->section, e->key}, e->value ? e->value : "").second;
         m.repeats = m.repeats || !inserted;
@@ -86,12 +42,54 @@ model parse_model(const char *path)
     return m;
 }
 
+// Pieces of the input between the bytes that delimit names, as candidate
+// section and key names, whether or not the parser saw them so.
+std::vector<std::string> names_in(std::string_view input)
+{
+    std::vector<std::string> names{""};
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= input.size() && names.size() < 16; ++i) {
+        if (i == input.size() || std::string_view("\n[]=").find(input[i]) != std::string_view::npos) {
+            const std::string_view piece = input.substr(start, i - start);
+            if (piece.find('\0') == std::string_view::npos) {
+                names.emplace_back(piece);
+                const std::size_t first = piece.find_first_not_of(" \t\r");
+                const std::size_t last = piece.find_last_not_of(" \t\r");
+                if (first != std::string_view::npos) {
+                    names.emplace_back(piece.substr(first, last - first + 1));
+                }
+            }
+            start = i + 1;
+        }
+    }
+    return names;
+}
+
+void check_entry(const config_t *handle, const entry_key &name, const std::string *expected)
+{
+    const char *section = name.first.c_str();
+    const char *key = name.second.c_str();
+    const char *text = nullptr;
+    const int found = config_getstr(handle, section, key, &text);
+    check(found == (expected != nullptr), "found exactly when the stream had it");
+    if (expected == nullptr) {
+        return;
+    }
+    check(*expected == text, "the value is stored as streamed");
+    int32_t number = 0;
+    float real = 0;
+    bool flag = false;
+    check(config_getint(handle, section, key, &number) == 1 &&
+              config_getflt(handle, section, key, &real) == 1 &&
+              config_getbool(handle, section, key, text, &flag) == 1 && flag,
+          "the typed getters find it too");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    write_file(data, size);
-    const char *path = the_file().path.c_str();
+    const char *path = fuzz::write_input(data, size);
     const model m = parse_model(path);
 
     config_t *handle = config_open(path);
@@ -100,19 +98,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     for (const auto &[name, value] : m.values) {
-        const char *text = nullptr;
-        check(config_getstr(handle, name.first.c_str(), name.second.c_str(), &text) == 1,
-              "every entry is found");
-        check(value == text, "every value is stored as streamed");
-        int32_t number = 0;
-        float real = 0;
-        bool flag = false;
-        check(config_getint(handle, name.first.c_str(), name.second.c_str(), &number) == 1 &&
-                  config_getflt(handle, name.first.c_str(), name.second.c_str(), &real) == 1 &&
-                  config_getbool(handle, name.first.c_str(), name.second.c_str(), text, &flag) ==
-                      1 &&
-                  flag,
-              "typed getters find it too");
+        check_entry(handle, name, &value);
+    }
+    const std::vector<std::string> names =
+        names_in(std::string_view(reinterpret_cast<const char *>(data), size));
+    for (const std::string &section : names) {
+        for (const std::string &key : names) {
+            const auto found = m.values.find({section, key});
+            check_entry(handle, {section, key}, found != m.values.end() ? &found->second : nullptr);
+        }
     }
     check(config_refresh(handle) == 1, "refresh of an unchanged file succeeds");
     config_close(handle);

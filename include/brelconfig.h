@@ -8,11 +8,15 @@
  *
  * Every getter that finds the key returns 1 and writes its output; when the
  * section or the key does not exist it returns 0 and leaves the output
- * exactly as it was. A NULL argument to a getter also gives 0. The library prints nothing, keeps no global
- * state and does not tell one cause of failure from another.
+ * exactly as it was. A NULL argument to a getter also gives 0. The library
+ * prints nothing, keeps no global state and does not tell one cause of
+ * failure from another.
  *
  * Threads: a load (config_open or config_refresh, on any handle) must not
- * run at the same time as another load in the same process. Lookups on one
+ * run at the same time as another load in the same process, because the
+ * parser streams one parse at a time. (The parser built with this library
+ * keeps each thread's parse apart, so with it loads of distinct handles may
+ * run on distinct threads; a platform's parser need not.) Lookups on one
  * handle may run side by side, as long as no refresh or close of that handle
  * runs meanwhile.
  */
