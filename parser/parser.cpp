@@ -1,15 +1,18 @@
-// The three parser calls and the diagnostics call. A parse is read and
-// validated whole at open; the entries are then cut out of that one buffer
-// in place (NUL-terminated, quotes unescaped), so nothing is allocated per
-// entry and every text stays valid until close.
+// The three parser calls and the diagnostics call. A parse is read, checked
+// and cut at open, in one pass: each entry's texts are NUL-terminated in
+// place in the file's buffer (quotes unescaped) and its record goes into an
+// array, so a syntax error anywhere fails the open before any entry is
+// handed out, and every text stays valid until close.
 #include "brelparser.h"
 #include "brelparser_error.h"
 #include "read_file.h"
 #include "syntax.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace brelparser {
 namespace {
@@ -19,19 +22,191 @@ constexpr const char *not_regular = "not a regular file";
 constexpr const char *nul_byte = "NUL byte in file";
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
-// Walks the buffer line by line; the same walk validates at open and hands
-// out entries later, so both agree on every line.
-struct cursor {
-    char *next = nullptr;
-    char *end = nullptr;
-    unsigned long line = 0;
+// Per thread, so that parses on different threads stay apart. Trivially
+// destructible and zero-initialised: thread_local then needs no runtime
+// support. A thread that exits in the middle of a parse leaks its buffer.
+// Initial-exec: a plain thread-pointer load instead of a __tls_get_addr
+// call per entry; the block is small enough for the static TLS space glibc
+// keeps even for a dlopen'd library.
+struct parse_state {
+    char *buffer;
+    brelparser_entry *entries;
+    std::size_t count;
+    std::size_t next;
+    brelparser_error error;
+};
 
-    // The next line without its line end; false at the end of the buffer.
-    bool advance(std::string_view &text) noexcept
+[[gnu::tls_model("initial-exec")]] constinit thread_local parse_state state{};
+
+void release_parse(parse_state &st) noexcept
+{
+    std::free(st.buffer);
+    std::free(st.entries);
+    st.buffer = nullptr;
+    st.entries = nullptr;
+    st.count = 0;
+    st.next = 0;
+}
+
+unsigned long line_of(const char *data, const char *at) noexcept
+{
+    return 1 + static_cast<unsigned long>(std::count(data, at, '\n'));
+}
+
+constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
+
+// Where the next byte that only the full grammar handles lies, for each such
+// byte, found with memchr over the rest of the buffer and looked up again
+// only once passed. A line before all of them takes the plain path.
+class special_bytes {
+public:
+    special_bytes(const char *from, const char *end) noexcept : end_(end)
     {
-        if (next == end) {
-            return false;
+        for (std::size_t i = 0; i < std::size(bytes); ++i) {
+            next_[i] = find(from, i);
         }
+    }
+
+    const char *first_from(const char *from) noexcept
+    {
+        const char *first = end_;
+        for (std::size_t i = 0; i < std::size(bytes); ++i) {
+            if (next_[i] < from) {
+                next_[i] = find(from, i);
+            }
+            first = std::min(first, next_[i]);
+        }
+        return first;
+    }
+
+private:
+    static constexpr char bytes[] = {'\r', '#', ';', '"'};
+
+    const char *find(const char *from, std::size_t i) const noexcept
+    {
+        const void *at = std::memchr(from, bytes[i], end_ - from);
+        return at != nullptr ? static_cast<const char *>(at) : end_;
+    }
+
+    const char *end_;
+    const char *next_[std::size(bytes)];
+};
+
+// Cuts a view out of the buffer as a NUL-terminated text. Writing at the end
+// of the view is safe: it lies within the current line, at its end, or on
+// the NUL that follows the buffer, and nothing before the next line is read
+// again.
+const char *terminate(std::string_view view) noexcept
+{
+    auto *at = const_cast<char *>(view.data());
+    at[view.size()] = '\0';
+    return at;
+}
+
+// The line as the full grammar reads it: blank, header, entry or error.
+parsed_line full_line(char *start, char *stop) noexcept
+{
+    parsed_line line = parse_line(std::string_view(start, stop - start));
+    if (line.kind == line_kind::entry && line.quoted) {
+        auto *out = const_cast<char *>(line.value.data());
+        line.value = std::string_view(out, unescape(line.value, out));
+    }
+    return line;
+}
+
+// The same reading for a line without CR, comment marks or quotes, in far
+// fewer steps: trim, then a header or a split at the first '='.
+parsed_line plain_line(char *start, char *stop) noexcept
+{
+    while (start < stop && is_blank(*start)) {
+        ++start;
+    }
+    while (stop > start && is_blank(stop[-1])) {
+        --stop;
+    }
+    parsed_line line;
+    if (start == stop) {
+        return line;
+    }
+    if (*start == '[') {
+        auto *close = static_cast<char *>(std::memchr(start, ']', stop - start));
+        if (close == nullptr) {
+            line.kind = line_kind::error;
+            line.error = "unterminated section header";
+        } else if (close + 1 != stop) {
+            line.kind = line_kind::error;
+            line.error = "text after section header";
+        } else {
+            char *name = start + 1;
+            char *name_end = close;
+            while (name < name_end && is_blank(*name)) {
+                ++name;
+            }
+            while (name_end > name && is_blank(name_end[-1])) {
+                --name_end;
+            }
+            line.kind = line_kind::section;
+            line.name = std::string_view(name, name_end - name);
+        }
+        return line;
+    }
+    line.kind = line_kind::entry;
+    auto *equals = static_cast<char *>(std::memchr(start, '=', stop - start));
+    if (equals == nullptr) {
+        line.name = std::string_view(start, stop - start);
+        return line;
+    }
+    char *key_end = equals;
+    while (key_end > start && is_blank(key_end[-1])) {
+        --key_end;
+    }
+    char *value = equals + 1;
+    while (value < stop && is_blank(*value)) {
+        ++value;
+    }
+    line.name = std::string_view(start, key_end - start);
+    line.value = std::string_view(value, stop - value);
+    line.has_value = true;
+    return line;
+}
+
+// Grows the record array by doubling; false when memory ran out.
+bool make_room(parse_state &st, std::size_t &capacity) noexcept
+{
+    if (st.count < capacity) {
+        return true;
+    }
+    const std::size_t bigger = capacity == 0 ? 64 : capacity * 2;
+    if (bigger > SIZE_MAX / sizeof(brelparser_entry)) {
+        return false;
+    }
+    void *grown = std::realloc(st.entries, bigger * sizeof(brelparser_entry));
+    if (grown == nullptr) {
+        return false;
+    }
+    st.entries = static_cast<brelparser_entry *>(grown);
+    capacity = bigger;
+    return true;
+}
+
+// One pass over the file: checks every line and records every entry. On
+// failure fills st.error: a NUL byte anywhere first (the file is not text),
+// else the first line that breaks the syntax.
+bool cut_entries(parse_state &st, char *data, std::size_t size) noexcept
+{
+    char *const end = data + size;
+    if (const void *nul = std::memchr(data, '\0', size)) {
+        st.error = {nul_byte, 0, line_of(data, static_cast<const char *>(nul))};
+        return false;
+    }
+    char *next = data;
+    if (std::string_view(data, size).starts_with(byte_order_mark)) {
+        next += byte_order_mark.size();
+    }
+    special_bytes specials(next, end);
+    std::size_t capacity = 0;
+    const char *section = "";
+    for (unsigned long number = 1; next != end; ++number) {
         char *const start = next;
         auto *newline = static_cast<char *>(std::memchr(start, '\n', end - start));
         char *stop = newline != nullptr ? newline : end;
@@ -39,79 +214,24 @@ struct cursor {
         if (stop > start && stop[-1] == '\r') {
             --stop;
         }
-        ++line;
-        text = std::string_view(start, stop - start);
-        return true;
-    }
-};
-
-// Per thread, so that parses on different threads stay apart. Trivially
-// destructible and zero-initialised: thread_local then needs no runtime
-// support. A thread that exits in the middle of a parse leaks its buffer.
-struct parse_state {
-    char *buffer;
-    cursor position;
-    const char *section;
-    brelparser_entry entry;
-    brelparser_error error;
-};
-
-constinit thread_local parse_state state{};
-
-void release_parse() noexcept
-{
-    std::free(state.buffer);
-    state.buffer = nullptr;
-    state.position = cursor{};
-}
-
-cursor start_of(char *data, std::size_t size) noexcept
-{
-    cursor c{data, data + size, 0};
-    if (std::string_view(data, size).starts_with(byte_order_mark)) {
-        c.next += byte_order_mark.size();
-    }
-    return c;
-}
-
-unsigned long line_of(const char *data, const char *at) noexcept
-{
-    unsigned long line = 1;
-    for (const char *p = data; p != at; ++p) {
-        line += *p == '\n';
-    }
-    return line;
-}
-
-// Checks the whole file before any entry is handed out. On failure fills
-// error: a NUL byte anywhere first (the file is not text), else the first
-// line that breaks the syntax.
-bool validate(char *data, std::size_t size, brelparser_error &error) noexcept
-{
-    if (const void *nul = std::memchr(data, '\0', size)) {
-        error = {nul_byte, 0, line_of(data, static_cast<const char *>(nul))};
-        return false;
-    }
-    cursor c = start_of(data, size);
-    std::string_view text;
-    while (c.advance(text)) {
-        const parsed_line line = parse_line(text);
+        const parsed_line line =
+            specials.first_from(start) < stop ? full_line(start, stop) : plain_line(start, stop);
         if (line.kind == line_kind::error) {
-            error = {line.error, 0, c.line};
+            st.error = {line.error, 0, number};
             return false;
+        }
+        if (line.kind == line_kind::section) {
+            section = terminate(line.name);
+        } else if (line.kind == line_kind::entry) {
+            if (!make_room(st, capacity)) {
+                st.error = {cannot_read, ENOMEM, 0};
+                return false;
+            }
+            const char *value = line.has_value ? terminate(line.value) : nullptr;
+            st.entries[st.count++] = {section, terminate(line.name), value, number};
         }
     }
     return true;
-}
-
-// Cuts a view out of the buffer as a NUL-terminated text. Writing at the end
-// of the view is safe: it lies within the line, at its end, or on the NUL
-// that follows the buffer, and nothing before the cursor is read again.
-const char *terminate(std::string_view view) noexcept
-{
-    auto *at = const_cast<char *>(view.data());
-    at[view.size()] = '\0';
-    return at;
 }
 
 } // namespace
@@ -121,56 +241,37 @@ using namespace brelparser;
 
 extern "C" [[gnu::visibility("default")]] int brelparser_opencfg(const char *path)
 {
-    release_parse();
-    state.error = {};
+    parse_state &st = state;
+    release_parse(st);
+    st.error = {};
     if (path == nullptr) {
-        state.error = {cannot_read, EINVAL, 0};
+        st.error = {cannot_read, EINVAL, 0};
         return 0;
     }
     const file_text file = read_file(path);
     if (file.data == nullptr) {
-        state.error = {file.not_regular ? not_regular : cannot_read, file.sys_errno, 0};
+        st.error = {file.not_regular ? not_regular : cannot_read, file.sys_errno, 0};
         return 0;
     }
-    if (!validate(file.data, file.size, state.error)) {
-        std::free(file.data);
+    st.buffer = file.data;
+    if (!cut_entries(st, file.data, file.size)) {
+        release_parse(st);
         return 0;
     }
-    state.buffer = file.data;
-    state.position = start_of(file.data, file.size);
-    state.section = "";
     return 1;
 }
 
 extern "C" [[gnu::visibility("default")]] brelparser_entry *brelparser_getcfg(void)
 {
-    if (state.buffer == nullptr) {
-        return nullptr;
-    }
-    std::string_view text;
-    while (state.position.advance(text)) {
-        const parsed_line line = parse_line(text);
-        if (line.kind == line_kind::section) {
-            state.section = terminate(line.name);
-        } else if (line.kind == line_kind::entry) {
-            const char *value = nullptr;
-            if (line.quoted) {
-                auto *out = const_cast<char *>(line.value.data());
-                value = terminate(std::string_view(out, unescape(line.value, out)));
-            } else if (line.has_value) {
-                value = terminate(line.value);
-            }
-            state.entry = {state.section, terminate(line.name), value, state.position.line};
-            return &state.entry;
-        }
-    }
-    return nullptr;
+    parse_state &st = state;
+    return st.next < st.count ? &st.entries[st.next++] : nullptr;
 }
 
 extern "C" [[gnu::visibility("default")]] int brelparser_closecfg(void)
 {
-    const bool active = state.buffer != nullptr;
-    release_parse();
+    parse_state &st = state;
+    const bool active = st.buffer != nullptr;
+    release_parse(st);
     return active ? 1 : 0;
 }
 
