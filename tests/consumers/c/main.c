@@ -1,0 +1,18 @@
+/* Built against the installed library through pkg-config only. */
+#include <brelconfig.h>
+#include <stdio.h>
+
+int main(int argc, char **argv)
+{
+    config_t *cfg = argc == 2 ? config_open(argv[1]) : NULL;
+    const char *ssid = NULL;
+    int32_t mtu = 0;
+    if (cfg == NULL || !config_getstr(cfg, "wireless", "ssid", &ssid) ||
+        !config_getint(cfg, "network", "lan_mtu", &mtu)) {
+        config_close(cfg);
+        return 1;
+    }
+    printf("%s %ld\n", ssid, (long)mtu);
+    config_close(cfg);
+    return 0;
+}

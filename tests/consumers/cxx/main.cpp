@@ -1,0 +1,21 @@
+// Built against the installed package through find_package only, with the
+// C++ wrapper.
+#include <brelconfig.hpp>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        return 1;
+    }
+    const auto cfg = brelconfig::config::open(argv[1]);
+    const auto ssid = cfg ? cfg->get_string("wireless", "ssid") : std::nullopt;
+    const auto mtu = cfg ? cfg->get_int("network", "lan_mtu") : std::nullopt;
+    if (!ssid || !mtu) {
+        return 1;
+    }
+    std::printf("%.*s %ld\n", static_cast<int>(ssid->size()), ssid->data(),
+                static_cast<long>(*mtu));
+    return 0;
+}

@@ -1,0 +1,107 @@
+// The C++ wrapper over the real library: what each getter gives for a table
+// of stored texts, failure without exceptions, refresh, and ownership that
+// moves with the object and is released exactly once.
+#include "brelconfig.hpp"
+#include "handle_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <type_traits>
+
+namespace {
+
+using brelconfig::config;
+
+static_assert(!std::is_copy_constructible_v<config> && !std::is_copy_assignable_v<config>);
+static_assert(std::is_nothrow_move_constructible_v<config> &&
+              std::is_nothrow_move_assignable_v<config>);
+
+const char *const fixture = R"(top = 1
+[net]
+mtu = 1500
+dhcp = yes
+power = 17.5
+big = 99999999999
+label = "  two words "
+empty =
+bare
+)";
+
+struct row {
+    const char *section;
+    const char *key;
+    std::optional<std::string_view> text;
+    std::optional<std::int32_t> number;
+    std::optional<bool> is_yes; // against true text "yes"
+    std::optional<float> real;
+};
+
+TEST(Wrapper, GettersGiveWhatTheCGettersRead)
+{
+    const std::string path = write_file("wrapper.conf", fixture);
+    std::optional<config> cfg = config::open(path);
+    ASSERT_TRUE(cfg.has_value());
+    const row rows[] = {
+        {"", "top", "1", 1, false, 1.0f},
+        {"net", "mtu", "1500", 1500, false, 1500.0f},
+        {"net", "dhcp", "yes", 0, true, 0.0f},
+        {"net", "power", "17.5", 17, false, 17.5f},
+        {"net", "big", "99999999999", INT32_MAX, false, 1e11f},
+        {"net", "label", "  two words ", 0, false, 0.0f},
+        {"net", "empty", "", 0, false, 0.0f},
+        {"net", "bare", "", 0, false, 0.0f},
+        {"net", "top", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"nosuch", "mtu", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"NET", "mtu", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(std::string(r.section) + "/" + r.key);
+        EXPECT_EQ(cfg->get_string(r.section, r.key), r.text);
+        EXPECT_EQ(cfg->get_int(r.section, r.key), r.number);
+        EXPECT_EQ(cfg->get_bool(r.section, std::string(r.key), "yes"), r.is_yes);
+        EXPECT_EQ(cfg->get_float(std::string(r.section), r.key), r.real);
+    }
+}
+
+TEST(Wrapper, OpenFailureIsAnEmptyOptional)
+{
+    EXPECT_FALSE(config::open(testing::TempDir() + "wrapper_missing.conf").has_value());
+    EXPECT_FALSE(config::open(write_file("wrapper_repeat.conf", "a = 1\na = 2\n")).has_value());
+}
+
+TEST(Wrapper, RefreshReadsTheFileAgain)
+{
+    const std::string path = write_file("wrapper_refresh.conf", "[s]\nk = old\n");
+    std::optional<config> cfg = config::open(path);
+    ASSERT_TRUE(cfg.has_value());
+    write_file("wrapper_refresh.conf", "[s]\nk = new\n");
+    EXPECT_TRUE(cfg->refresh());
+    EXPECT_EQ(cfg->get_string("s", "k"), "new");
+    write_file("wrapper_refresh.conf", "[s]\nk = 1\nk = 2\n");
+    EXPECT_FALSE(cfg->refresh());
+}
+
+TEST(Wrapper, OwnershipMovesAndIsReleasedOnce)
+{
+    const std::string first = write_file("wrapper_a.conf", "k = a\n");
+    const std::string second = write_file("wrapper_b.conf", "k = b\n");
+    std::optional<config> a = config::open(first);
+    std::optional<config> b = config::open(second);
+    ASSERT_TRUE(a && b);
+    const std::string_view kept = *a->get_string("", "k");
+    config moved(std::move(*a));
+    // The text moves with the handle; the moved-from object holds nothing.
+    EXPECT_EQ(kept, "a");
+    EXPECT_EQ(moved.get_string("", "k"), "a");
+    EXPECT_EQ(a->handle(), nullptr);
+    EXPECT_EQ(a->get_string("", "k"), std::nullopt);
+    EXPECT_FALSE(a->refresh());
+    // Assignment closes the old handle (ASan and memcheck see a leak or a
+    // double close) and takes the other.
+    moved = std::move(*b);
+    EXPECT_EQ(moved.get_string("", "k"), "b");
+    EXPECT_EQ(b->handle(), nullptr);
+}
+
+} // namespace
