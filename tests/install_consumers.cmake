@@ -46,8 +46,7 @@ if(NOT status EQUAL 0)
 endif()
 separate_arguments(flags UNIX_COMMAND "${flags}")
 execute_process(
-  COMMAND ${CC} -std=c99 -Wall -Werror ${WORK}/c/main.c ${flags} -Wl,-rpath,${libdir}
-          -o ${WORK}/c/consumer
+  COMMAND ${CC} -std=c99 -Wall -Werror ${WORK}/c/main.c ${flags} -o ${WORK}/c/consumer
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the pkg-config consumer does not build with: ${flags}")
