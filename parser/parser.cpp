@@ -24,7 +24,8 @@ constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 // Per thread, so that parses on different threads stay apart. Trivially
 // destructible and zero-initialised: thread_local then needs no runtime
-// support. A thread that exits in the middle of a parse leaks its buffer.
+// support. A thread that exits in the middle of a parse leaks its buffer
+// and records.
 // Initial-exec: a plain thread-pointer load instead of a __tls_get_addr
 // call per entry; the block is small enough for the static TLS space glibc
 // keeps even for a dlopen'd library.
