@@ -30,7 +30,7 @@ namespace {
 using bench::workload;
 
 constexpr int repetitions = 15;
-constexpr double batch_ns = 20e6; // each timed batch runs about 20 ms
+constexpr double batch_ns = 5e6; // each timed batch runs about 5 ms, or one op
 
 double now_ns()
 {
@@ -81,9 +81,9 @@ void measure(std::vector<row> &rows)
             for (long k = 0; k < n; ++k) {
                 rows[i].op();
             }
-            if (now_ns() - start >= batch_ns / 10 || n >= (1L << 24)) {
-                batch[i] = std::max(1L, static_cast<long>(n * batch_ns / 10 /
-                                                          std::max(1.0, now_ns() - start)));
+            const double elapsed = now_ns() - start;
+            if (elapsed >= batch_ns / 4 || n >= (1L << 24)) {
+                batch[i] = std::max(1L, static_cast<long>(n * batch_ns / std::max(1.0, elapsed)));
                 break;
             }
             n *= 2;
