@@ -54,8 +54,6 @@ unsigned long line_of(const char *data, const char *at) noexcept
     return 1 + static_cast<unsigned long>(std::count(data, at, '\n'));
 }
 
-constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
-
 // Where the next byte that only the full grammar handles lies, for each such
 // byte, found with memchr over the rest of the buffer and looked up again
 // only once passed. A line before all of them takes the plain path.
@@ -116,57 +114,42 @@ parsed_line full_line(char *start, char *stop) noexcept
 }
 
 // The same reading for a line without CR, comment marks or quotes, in far
-// fewer steps: trim, then a header or a split at the first '='.
+// fewer steps: trim, then a split at the first '='. Headers, one per
+// section, are left to the grammar.
 parsed_line plain_line(char *start, char *stop) noexcept
 {
-    while (start < stop && is_blank(*start)) {
-        ++start;
+    char *first = start;
+    char *last = stop;
+    while (first < last && is_blank(*first)) {
+        ++first;
     }
-    while (stop > start && is_blank(stop[-1])) {
-        --stop;
+    while (last > first && is_blank(last[-1])) {
+        --last;
     }
     parsed_line line;
-    if (start == stop) {
+    if (first == last) {
         return line;
     }
-    if (*start == '[') {
-        auto *close = static_cast<char *>(std::memchr(start, ']', stop - start));
-        if (close == nullptr) {
-            line.kind = line_kind::error;
-            line.error = "unterminated section header";
-        } else if (close + 1 != stop) {
-            line.kind = line_kind::error;
-            line.error = "text after section header";
-        } else {
-            char *name = start + 1;
-            char *name_end = close;
-            while (name < name_end && is_blank(*name)) {
-                ++name;
-            }
-            while (name_end > name && is_blank(name_end[-1])) {
-                --name_end;
-            }
-            line.kind = line_kind::section;
-            line.name = std::string_view(name, name_end - name);
-        }
-        return line;
+    if (*first == '[') {
+        return full_line(start, stop);
     }
     line.kind = line_kind::entry;
-    auto *equals = static_cast<char *>(std::memchr(start, '=', stop - start));
+    auto *equals = static_cast<char *>(std::memchr(first, '=', last - first));
     if (equals == nullptr) {
-        line.name = std::string_view(start, stop - start);
+        line.name = std::string_view(first, last - first);
         return line;
     }
+    // The line is trimmed already: only the blanks around the '=' remain.
     char *key_end = equals;
-    while (key_end > start && is_blank(key_end[-1])) {
+    while (key_end > first && is_blank(key_end[-1])) {
         --key_end;
     }
     char *value = equals + 1;
-    while (value < stop && is_blank(*value)) {
+    while (value < last && is_blank(*value)) {
         ++value;
     }
-    line.name = std::string_view(start, key_end - start);
-    line.value = std::string_view(value, stop - value);
+    line.name = std::string_view(first, key_end - first);
+    line.value = std::string_view(value, last - value);
     line.has_value = true;
     return line;
 }

@@ -3,7 +3,6 @@
 namespace brelparser {
 namespace {
 
-constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
 constexpr bool is_comment_mark(char c) noexcept { return c == '#' || c == ';'; }
 
 // Never throws, unlike string_view::substr.

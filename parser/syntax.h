@@ -8,6 +8,9 @@
 
 namespace brelparser {
 
+// Blanks, which surround names and values: space and tab.
+constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
+
 enum class line_kind { blank, section, entry, error };
 
 struct parsed_line {
