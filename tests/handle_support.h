@@ -3,10 +3,8 @@
 #define BRELCONFIG_TESTS_HANDLE_SUPPORT_H
 
 #include "brelconfig.h"
+#include "scratch_file.h"
 
-#include <gtest/gtest.h>
-
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,14 +22,6 @@ inline std::optional<std::string> lookup(const config_t *handle, const char *sec
         return std::nullopt;
     }
     return std::string(value);
-}
-
-// A file of exactly these bytes in the test's scratch folder.
-inline std::string write_file(const std::string &name, const std::string &content)
-{
-    const std::string path = testing::TempDir() + name;
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-    return path;
 }
 
 #endif

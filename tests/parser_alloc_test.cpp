@@ -3,13 +3,12 @@
 #include "alloc_failure.h"
 #include "brelparser.h"
 #include "brelparser_error.h"
+#include "scratch_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -19,18 +18,11 @@ struct file_case {
     long allocations; // how many a successful open makes
 };
 
-std::string write_fixture()
-{
-    const std::string path = testing::TempDir() + "parser_alloc.conf";
-    std::ofstream(path, std::ios::binary) << "[network]\nhostname = router\n";
-    return path;
-}
-
 TEST(ParserAllocationFailure, OpenFailsCleanlyAtEveryAllocation)
 {
     const file_case cases[] = {
         // One buffer sized from the file.
-        {"regular file", write_fixture(), 1},
+        {"regular file", write_file("parser_alloc.conf", "[network]\nhostname = router\n"), 1},
         // Reports size 0, so the buffer grows while it is read.
         {"/proc file", "/proc/self/status", 2},
     };

@@ -3,6 +3,7 @@
 // line and message in its .expected. Adding a case is adding two files.
 #include "brelparser.h"
 #include "brelparser_error.h"
+#include "scratch_file.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +31,6 @@ std::string read_text(const fs::path &path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-fs::path write_file(const std::string &name, const std::string &content)
-{
-    const fs::path path = fs::path(testing::TempDir()) / name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
 }
 
 std::string quote(const char *text)
