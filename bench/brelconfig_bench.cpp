@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <malloc.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
