@@ -5,6 +5,7 @@
 // handed out, and every text stays valid until close.
 #include "brelparser.h"
 #include "brelparser_error.h"
+#include "line_scan.h"
 #include "read_file.h"
 #include "syntax.h"
 
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 
 namespace brelparser {
 namespace {
@@ -54,43 +54,6 @@ unsigned long line_of(const char *data, const char *at) noexcept
     return 1 + static_cast<unsigned long>(std::count(data, at, '\n'));
 }
 
-// Where the next byte that only the full grammar handles lies, for each such
-// byte, found with memchr over the rest of the buffer and looked up again
-// only once passed. A line before all of them takes the plain path.
-class special_bytes {
-public:
-    special_bytes(const char *from, const char *end) noexcept : end_(end)
-    {
-        for (std::size_t i = 0; i < std::size(bytes); ++i) {
-            next_[i] = find(from, i);
-        }
-    }
-
-    const char *first_from(const char *from) noexcept
-    {
-        const char *first = end_;
-        for (std::size_t i = 0; i < std::size(bytes); ++i) {
-            if (next_[i] < from) {
-                next_[i] = find(from, i);
-            }
-            first = std::min(first, next_[i]);
-        }
-        return first;
-    }
-
-private:
-    static constexpr char bytes[] = {'\r', '#', ';', '"'};
-
-    const char *find(const char *from, std::size_t i) const noexcept
-    {
-        const void *at = std::memchr(from, bytes[i], end_ - from);
-        return at != nullptr ? static_cast<const char *>(at) : end_;
-    }
-
-    const char *end_;
-    const char *next_[std::size(bytes)];
-};
-
 // Cuts a view out of the buffer as a NUL-terminated text. Writing at the end
 // of the view is safe: it lies within the current line, at its end, or on
 // the NUL that follows the buffer, and nothing before the next line is read
@@ -114,9 +77,9 @@ parsed_line full_line(char *start, char *stop) noexcept
 }
 
 // The same reading for a line without CR, comment marks or quotes, in far
-// fewer steps: trim, then a split at the first '='. Headers, one per
-// section, are left to the grammar.
-parsed_line plain_line(char *start, char *stop) noexcept
+// fewer steps: trim, then a split at its first '=' (null when it has none).
+// Headers, one per section, are left to the grammar.
+parsed_line plain_line(char *start, char *stop, char *equals) noexcept
 {
     char *first = start;
     char *last = stop;
@@ -134,7 +97,6 @@ parsed_line plain_line(char *start, char *stop) noexcept
         return full_line(start, stop);
     }
     line.kind = line_kind::entry;
-    auto *equals = static_cast<char *>(std::memchr(first, '=', last - first));
     if (equals == nullptr) {
         line.name = std::string_view(first, last - first);
         return line;
@@ -187,19 +149,15 @@ bool cut_entries(parse_state &st, char *data, std::size_t size) noexcept
     if (std::string_view(data, size).starts_with(byte_order_mark)) {
         next += byte_order_mark.size();
     }
-    special_bytes specials(next, end);
+    line_scanner lines(next, end);
     std::size_t capacity = 0;
     const char *section = "";
     for (unsigned long number = 1; next != end; ++number) {
         char *const start = next;
-        auto *newline = static_cast<char *>(std::memchr(start, '\n', end - start));
-        char *stop = newline != nullptr ? newline : end;
-        next = newline != nullptr ? newline + 1 : end;
-        if (stop > start && stop[-1] == '\r') {
-            --stop;
-        }
-        const parsed_line line =
-            specials.first_from(start) < stop ? full_line(start, stop) : plain_line(start, stop);
+        const line_marks marks = lines.line(start);
+        next = marks.next;
+        const parsed_line line = marks.special ? full_line(start, marks.stop)
+                                               : plain_line(start, marks.stop, marks.equals);
         if (line.kind == line_kind::error) {
             st.error = {line.error, 0, number};
             return false;
