@@ -116,13 +116,18 @@ parsed_line plain_line(char *start, char *stop, char *equals) noexcept
     return line;
 }
 
-// Grows the record array by doubling; false when memory ran out.
-bool make_room(parse_state &st, std::size_t &capacity) noexcept
+// Room for one more record; false when memory ran out. The first array has
+// room for a record per 16 bytes of the file, which few files exceed: grown
+// by doubling from a small one, a large file's records were copied over and
+// over, and the arrays freed on the way broke up the heap that the store is
+// then built in. What no record reaches lives only until close.
+bool make_room(parse_state &st, std::size_t &capacity, std::size_t file_size) noexcept
 {
     if (st.count < capacity) {
         return true;
     }
-    const std::size_t bigger = capacity == 0 ? 64 : capacity * 2;
+    const std::size_t bigger =
+        capacity == 0 ? std::max<std::size_t>(64, file_size / 16) : capacity * 2;
     if (bigger > SIZE_MAX / sizeof(brelparser_entry)) {
         return false;
     }
@@ -165,7 +170,7 @@ bool cut_entries(parse_state &st, char *data, std::size_t size) noexcept
         if (line.kind == line_kind::section) {
             section = terminate(line.name);
         } else if (line.kind == line_kind::entry) {
-            if (!make_room(st, capacity)) {
+            if (!make_room(st, capacity, size)) {
                 st.error = {cannot_read, ENOMEM, 0};
                 return false;
             }

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -18,13 +19,24 @@ struct file_case {
     long allocations; // how many a successful open makes
 };
 
+std::string short_keys(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += "k" + std::to_string(i) + "\n";
+    }
+    return text;
+}
+
 TEST(ParserAllocationFailure, OpenFailsCleanlyAtEveryAllocation)
 {
     const file_case cases[] = {
-        // One buffer sized from the file.
-        {"regular file", write_file("parser_alloc.conf", "[network]\nhostname = router\n"), 1},
+        // One buffer sized from the file, one record array.
+        {"regular file", write_file("parser_alloc.conf", "[network]\nhostname = router\n"), 2},
+        // More records than the first array holds: it grows twice.
+        {"short lines", write_file("parser_alloc_short.conf", short_keys(200)), 4},
         // Reports size 0, so the buffer grows while it is read.
-        {"/proc file", "/proc/self/status", 2},
+        {"/proc file", "/proc/self/status", 3},
     };
     for (const file_case &c : cases) {
         long fail_at = 0;
