@@ -24,9 +24,9 @@ struct kept {
 
 bool well_formed_name(std::string_view name)
 {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    using brelparser::is_blank;
     return name.find('\n') == std::string_view::npos &&
-           (name.empty() || (!blank(name.front()) && !blank(name.back())));
+           (name.empty() || (!is_blank(name.front()) && !is_blank(name.back())));
 }
 
 struct model_entry {

@@ -1,13 +1,13 @@
 // The brelconfig tool: output, messages and exit status for each command.
 // Runs the tool through the command prefix given on the command line (an
 // emulator and its arguments, then the tool), so it works for a cross build.
+#include "scratch_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fcntl.h>
-#include <fstream>
 #include <spawn.h>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -25,14 +25,6 @@ struct outcome {
     std::string err;
     int status = -1;
 };
-
-std::string slurp(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // stdout goes to a file that is read back, unless out_path names another.
 outcome run(const std::vector<std::string> &args, const std::string &out_path = {})
@@ -60,8 +52,8 @@ outcome run(const std::vector<std::string> &args, const std::string &out_path = 
         }
     }
     posix_spawn_file_actions_destroy(&actions);
-    result.out = out_path.empty() ? slurp(captured) : std::string();
-    result.err = slurp(err_path);
+    result.out = out_path.empty() ? read_text(captured) : std::string();
+    result.err = read_text(err_path);
     return result;
 }
 
