@@ -24,8 +24,18 @@ struct line_marks {
     char *next; // where the next line begins; the buffer's end after the last
 };
 
-// The buffer's end counts as a line end: the last line needs no LF, and a
-// CR just before the end is stripped like the CR of a CR LF.
+// A line ends at an LF or at the buffer's end, which counts as one: the last
+// line needs no LF, and a CR just before the end is stripped like the CR of
+// a CR LF.
+inline char *stop_before(char *newline, char *start) noexcept
+{
+    return newline > start && newline[-1] == '\r' ? newline - 1 : newline;
+}
+
+inline char *next_after(char *newline, char *end) noexcept
+{
+    return newline == end ? end : newline + 1;
+}
 
 // A memchr for the line end and the '=', and one for each special byte over
 // the rest of the buffer, looked up again only once passed.
@@ -42,13 +52,10 @@ public:
     // start: the buffer's start, or the last line's next.
     line_marks line(char *start) noexcept
     {
-        auto *newline = find(start, '\n');
-        char *stop = newline;
-        if (stop > start && stop[-1] == '\r') {
-            --stop;
-        }
+        char *newline = find(start, '\n');
+        char *stop = stop_before(newline, start);
         auto *equals = static_cast<char *>(std::memchr(start, '=', stop - start));
-        return {stop, equals, first_special(start) < stop, newline == end_ ? end_ : newline + 1};
+        return {stop, equals, first_special(start) < stop, next_after(newline, end_)};
     }
 
 private:
@@ -104,11 +111,7 @@ public:
             special = special || (specials_ & in_line) != 0;
             if (newlines != 0) {
                 char *const newline = base_ + __builtin_ctzll(newlines);
-                char *stop = newline;
-                if (stop > start && stop[-1] == '\r') {
-                    --stop;
-                }
-                return {stop, equals, special, newline == end_ ? end_ : newline + 1};
+                return {stop_before(newline, start), equals, special, next_after(newline, end_)};
             }
             load(base_ + block);
             from = ~std::uint64_t{0};
