@@ -2,12 +2,12 @@
 // alone, refresh and every getter, on each generated workload.
 #include "brelconfig.h"
 #include "brelparser.h"
+#include "heap.h"
 #include "workloads.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <malloc.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -22,16 +22,6 @@ struct prepared {
     int entries;
     std::size_t bytes;
 };
-
-std::size_t heap_held_by_open(const char *path)
-{
-    malloc_trim(0);
-    const std::size_t before = mallinfo2().uordblks;
-    config_t *handle = config_open(path);
-    const std::size_t after = mallinfo2().uordblks;
-    config_close(handle);
-    return after - before;
-}
 
 void per_entry(benchmark::State &state, const prepared &p)
 {
@@ -48,8 +38,8 @@ void open_close(benchmark::State &state, const prepared &p)
         config_close(handle);
     }
     per_entry(state, p);
-    state.counters["heap_per_entry"] =
-        static_cast<double>(heap_held_by_open(p.path.c_str())) / p.entries;
+    state.counters["heap_per_entry"] = bench::heap_per_entry(
+        [&] { return config_open(p.path.c_str()); }, config_close, p.entries);
 }
 
 void parse_alone(benchmark::State &state, const prepared &p)

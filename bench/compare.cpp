@@ -5,6 +5,7 @@
 #include "brelconfig.h"
 #include "brelparser.h"
 #include "floor.h"
+#include "heap.h"
 #include "store.h"
 #include "workloads.h"
 
@@ -19,7 +20,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
-#include <malloc.h>
 #include <sched.h>
 #include <string>
 #include <unistd.h>
@@ -103,18 +103,6 @@ void measure(std::vector<row> &rows)
         std::sort(samples[i].begin(), samples[i].end());
         rows[i].ns = samples[i][samples[i].size() / 2];
     }
-}
-
-// Heap held by what load() returns, until release() frees it.
-template <typename Load, typename Release>
-double heap_per_entry(Load load, Release release, int entries)
-{
-    malloc_trim(0);
-    const std::size_t before = mallinfo2().uordblks;
-    auto kept = load();
-    const std::size_t after = mallinfo2().uordblks;
-    release(kept);
-    return static_cast<double>(after - before) / entries;
 }
 
 int ini_ignore(void *, const char *, const char *, const char *) { return 1; }
@@ -259,15 +247,15 @@ void compare(const workload &w, const std::string &path)
     g_key_file_free(kf);
     iniparser_freedict(dict);
 
-    const double heap_floor = heap_per_entry([&] { return bench::floor_load(file); },
+    const double heap_floor = bench::heap_per_entry([&] { return bench::floor_load(file); },
                                              bench::floor_free, entries);
     const double heap_ours =
-        heap_per_entry([&] { return config_open(file); }, config_close, entries);
-    const double heap_inih = heap_per_entry([&] { return new INIReader(path); },
+        bench::heap_per_entry([&] { return config_open(file); }, config_close, entries);
+    const double heap_inih = bench::heap_per_entry([&] { return new INIReader(path); },
                                             [](INIReader *r) { delete r; }, entries);
     const double heap_iniparser =
-        heap_per_entry([&] { return iniparser_load(file); }, iniparser_freedict, entries);
-    const double heap_gkeyfile = heap_per_entry(
+        bench::heap_per_entry([&] { return iniparser_load(file); }, iniparser_freedict, entries);
+    const double heap_gkeyfile = bench::heap_per_entry(
         [&] {
             GKeyFile *k = g_key_file_new();
             g_key_file_load_from_file(k, file, G_KEY_FILE_NONE, nullptr);
