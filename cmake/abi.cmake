@@ -3,13 +3,7 @@
 # test; when a change is intended, rewrite the baseline with
 #   cmake --build --preset native --target abi-baseline
 # (and likewise for each cross preset) and commit it.
-find_program(BRELCONFIG_ABIDW abidw)
-find_program(BRELCONFIG_ABIDIFF abidiff)
-if(NOT BRELCONFIG_ABIDW OR NOT BRELCONFIG_ABIDIFF)
-  message(FATAL_ERROR "abidw and abidiff are needed for the ABI check (Debian: abigail-tools); "
-                      "configure with -DBRELCONFIG_ABI_CHECK=OFF to build without it")
-endif()
-
+# BRELCONFIG_ABIDW and BRELCONFIG_ABIDIFF: found by the tests' CMakeLists.
 set(BRELCONFIG_ABI_BASELINE
     ${PROJECT_SOURCE_DIR}/abi/libbrelconfig.so.0.${CMAKE_SYSTEM_PROCESSOR}.abi)
 set(abi_headers ${PROJECT_SOURCE_DIR}/include)

@@ -135,6 +135,10 @@ TEST(GetFlt, NanStaysNan)
 TEST(GetFlt, FollowsTheNumericLocale)
 {
     if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+        // A build whose every test tool is required must not pass without it.
+        if (BRELCONFIG_TEST_LOCALE_REQUIRED) {
+            FAIL() << "locale de_DE.UTF-8 is not installed (scripts/install-deps --test)";
+        }
         GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
     }
     const handle_ptr handle = open_script({true, {{"t", "comma", "1,5"}, {"t", "point", "1.5"}}});
