@@ -3,6 +3,18 @@
 # prefix ends up, so an installed tree can be moved.
 include(CMakePackageConfigHelpers)
 
+# Run paths relative to the installed files: libbrelconfig finds the parser
+# beside itself, the tool finds both in the library folder, from any prefix.
+if(BRELCONFIG_INSTALL_RPATH)
+  if(NOT BRELCONFIG_PLATFORM_PARSER)
+    set_target_properties(brelconfig PROPERTIES INSTALL_RPATH "$ORIGIN")
+  endif()
+  if(TARGET brelconfig_tool)
+    file(RELATIVE_PATH lib_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+    set_target_properties(brelconfig_tool PROPERTIES INSTALL_RPATH "$ORIGIN/${lib_from_bin}")
+  endif()
+endif()
+
 set(cmake_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/brelconfig)
 install(EXPORT brelconfigTargets NAMESPACE brelconfig:: DESTINATION ${cmake_package_dir})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/brelconfigConfig.cmake.in
@@ -14,25 +26,39 @@ install(FILES ${PROJECT_BINARY_DIR}/brelconfigConfig.cmake
               ${PROJECT_BINARY_DIR}/brelconfigConfigVersion.cmake
         DESTINATION ${cmake_package_dir})
 
-# ${pcfiledir} is where pkg-config found the file; the prefix lies as many
-# levels up as the library folder is deep. Absolute install folders give an
-# absolute, unmovable file.
-foreach(dir LIBDIR INCLUDEDIR)
-  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
-    set(pc_${dir} "${CMAKE_INSTALL_${dir}}")
-  else()
-    set(pc_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
-  endif()
-endforeach()
-file(RELATIVE_PATH pc_prefix_from_pcdir /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
-string(REGEX REPLACE "/$" "" pc_prefix_from_pcdir "${pc_prefix_from_pcdir}")
-configure_file(${CMAKE_CURRENT_LIST_DIR}/brelconfig.pc.in ${PROJECT_BINARY_DIR}/brelconfig.pc @ONLY)
+# ${pcfiledir} is where pkg-config found the file. With a relative library
+# folder the prefix lies as many levels up as that folder is deep, so the
+# tree can be moved. An absolute library folder lies outside any prefix: the
+# file then names the prefix of the install itself, known only when it runs
+# (cmake --install --prefix may differ from the configured one).
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(pc_prefix "@install_prefix@")
+  set(pc_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
+else()
+  file(RELATIVE_PATH prefix_from_pcdir /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+  string(REGEX REPLACE "/$" "" prefix_from_pcdir "${prefix_from_pcdir}")
+  set(pc_prefix "\${pcfiledir}/${prefix_from_pcdir}")
+  set(pc_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+endif()
+if(IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(pc_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
+else()
+  set(pc_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/brelconfig.pc.in ${PROJECT_BINARY_DIR}/brelconfig.pc.in
+  @ONLY)
+install(CODE "
+  set(install_prefix \"\${CMAKE_INSTALL_PREFIX}\")
+  configure_file(\"${PROJECT_BINARY_DIR}/brelconfig.pc.in\" \"${PROJECT_BINARY_DIR}/brelconfig.pc\" @ONLY)
+")
 install(FILES ${PROJECT_BINARY_DIR}/brelconfig.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 install(FILES ${PROJECT_SOURCE_DIR}/man/brelconfig.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
-# Each call's own page leads to the one that describes them all.
+# Each call's own page is a link to the one that describes them all: unlike a
+# .so request, a link opens with man -l from any folder.
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man3)
 foreach(call config_open config_refresh config_close
              config_getstr config_getint config_getbool config_getflt)
-  file(WRITE ${PROJECT_BINARY_DIR}/man3/${call}.3 ".so man3/brelconfig.3\n")
+  file(CREATE_LINK brelconfig.3 ${PROJECT_BINARY_DIR}/man3/${call}.3 SYMBOLIC)
   install(FILES ${PROJECT_BINARY_DIR}/man3/${call}.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
 endforeach()

@@ -1,13 +1,52 @@
-# Installs the build into a scratch prefix, moves the prefix elsewhere, and
-# builds two consumers outside this tree against the moved copy: a C program
-# through pkg-config and a C++ program through find_package. Both must run
-# and read the example file.
+# The installed tree as another project, a user and a script see it, with
+# nothing in the environment to help the loader find its libraries.
+#
+# 1. Installs this build (stripped) into a scratch prefix and moves the
+#    prefix elsewhere. The installed tool, a C program built through
+#    pkg-config with an rpath to the prefix, and a C++ program built through
+#    find_package must all start and read the example file; every per-call
+#    manual page must open with man -l from another folder.
+# 2. Configures this source again with an absolute library folder, installs
+#    it, and builds and runs the C program through its pkg-config file.
+set(expected "Living Room 1500\n")
+
+function(must_succeed what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${status}):\n${out}${err}")
+  endif()
+endfunction()
+
+# Runs with LD_LIBRARY_PATH unset: the files' own run paths must do.
+function(run_installed program expected)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${program} ${ARGN}
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR NOT out STREQUAL "${expected}")
+    message(FATAL_ERROR "${program} gave status ${status}, output '${out}', errors '${err}'")
+  endif()
+  message(STATUS "${program}: ${out}")
+endfunction()
+
+# The C consumer through pkg-config, linked as its users would: the flags
+# plus an rpath to the library folder.
+function(build_c_consumer pcdir libdir into)
+  file(COPY ${SOURCE}/tests/consumers/c DESTINATION ${into})
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${pcdir} pkg-config --cflags --libs brelconfig
+    RESULT_VARIABLE status OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "pkg-config does not find brelconfig in ${pcdir}")
+  endif()
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  must_succeed("building the pkg-config consumer with ${flags}"
+    ${CC} -std=c99 -Wall -Werror ${into}/c/main.c ${flags} -Wl,-rpath,${libdir}
+          -o ${into}/c/consumer)
+  run_installed(${into}/c/consumer "${expected}" ${EXAMPLE})
+endfunction()
+
+# 1. A stripped install, moved.
 file(REMOVE_RECURSE ${WORK})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${WORK}/staged
-  RESULT_VARIABLE status OUTPUT_QUIET)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed")
-endif()
+must_succeed("cmake --install" ${CMAKE_COMMAND} --install ${BUILD} --prefix ${WORK}/staged --strip)
 # Nothing installed may point back at where it was built or staged.
 file(RENAME ${WORK}/staged ${WORK}/moved)
 set(prefix ${WORK}/moved)
@@ -21,49 +60,38 @@ foreach(file IN LISTS installed_texts)
     endif()
   endforeach()
 endforeach()
-
-# As for any library in a prefix the loader does not search: libbrelconfig
-# names libbrelparser.so, which the loader must find too.
-function(run_consumer program expected)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${libdir} ${program} ${EXAMPLE}
-    RESULT_VARIABLE status OUTPUT_VARIABLE out)
-  if(NOT status EQUAL 0 OR NOT out STREQUAL "${expected}")
-    message(FATAL_ERROR "${program} gave status ${status} and output '${out}'")
-  endif()
-  message(STATUS "${program}: ${out}")
-endfunction()
-set(expected "Living Room 1500\n")
 set(libdir ${prefix}/${LIBDIR})
 
-# C, through pkg-config.
-file(COPY ${SOURCE}/tests/consumers/c DESTINATION ${WORK})
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${libdir}/pkgconfig
-          pkg-config --cflags --libs brelconfig
-  RESULT_VARIABLE status OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "pkg-config does not find brelconfig in ${libdir}/pkgconfig")
-endif()
-separate_arguments(flags UNIX_COMMAND "${flags}")
-execute_process(
-  COMMAND ${CC} -std=c99 -Wall -Werror ${WORK}/c/main.c ${flags} -o ${WORK}/c/consumer
-  RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "the pkg-config consumer does not build with: ${flags}")
-endif()
-run_consumer(${WORK}/c/consumer "${expected}")
+run_installed(${prefix}/${BINDIR}/brelconfig "Living Room\n" get ${EXAMPLE} wireless ssid)
+build_c_consumer(${libdir}/pkgconfig ${libdir} ${WORK})
 
-# C++, through find_package and the wrapper.
 file(COPY ${SOURCE}/tests/consumers/cxx DESTINATION ${WORK})
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -S ${WORK}/cxx -B ${WORK}/cxx/build -G ${GENERATOR}
-          -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${prefix}
-  RESULT_VARIABLE status OUTPUT_QUIET)
-if(status EQUAL 0)
-  execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK}/cxx/build
-    RESULT_VARIABLE status OUTPUT_QUIET)
-endif()
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "the find_package consumer does not configure or build")
-endif()
-run_consumer(${WORK}/cxx/build/consumer "${expected}")
+must_succeed("configuring the find_package consumer"
+  ${CMAKE_COMMAND} -S ${WORK}/cxx -B ${WORK}/cxx/build -G ${GENERATOR}
+  -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${prefix})
+must_succeed("building the find_package consumer" ${CMAKE_COMMAND} --build ${WORK}/cxx/build)
+run_installed(${WORK}/cxx/build/consumer "${expected}" ${EXAMPLE})
+
+# man -l reads a .so request relative to the current folder, and then
+# renders an empty page with status 0: only the text tells.
+foreach(call config_open config_refresh config_close
+             config_getstr config_getint config_getbool config_getflt)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env MANWIDTH=80 ${MAN} -l ${prefix}/${MANDIR}/man3/${call}.3
+    WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status OUTPUT_VARIABLE page ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR NOT err STREQUAL "" OR NOT page MATCHES "NAME.*${call}.*SYNOPSIS")
+    message(FATAL_ERROR "man -l ${call}.3 gave status ${status}, errors '${err}'")
+  endif()
+endforeach()
+message(STATUS "the per-call manual pages open with man -l")
+
+# 2. An absolute library folder outside the prefix.
+set(abs ${WORK}/absolute)
+must_succeed("configuring with an absolute library folder"
+  ${CMAKE_COMMAND} -S ${SOURCE} -B ${abs}/build -G ${GENERATOR}
+  -DCMAKE_C_COMPILER=${CC} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=Release
+  -DBRELCONFIG_TESTS=OFF -DBRELCONFIG_BENCHMARKS=OFF
+  -DCMAKE_INSTALL_PREFIX=${abs}/prefix -DCMAKE_INSTALL_LIBDIR=${abs}/lib64)
+must_succeed("building with an absolute library folder" ${CMAKE_COMMAND} --build ${abs}/build)
+must_succeed("installing with an absolute library folder" ${CMAKE_COMMAND} --install ${abs}/build)
+build_c_consumer(${abs}/lib64/pkgconfig ${abs}/lib64 ${abs})
+run_installed(${abs}/prefix/bin/brelconfig "Living Room\n" get ${EXAMPLE} wireless ssid)
