@@ -1,59 +1,159 @@
-// brelconfig: reads one value of a configuration file through the library,
-// or checks that a file loads.
+// brelconfig: configuration files for shell scripts, through the library.
+// This file holds the commands and their arguments.
 #include "brelconfig.h"
+#include "convert.h"
 #include "diagnose.h"
+#include "export.h"
+#include "listing.h"
+#include "show.h"
+#include "stdin_file.h"
 
-#include <bit>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <unistd.h>
 
 namespace {
 
 constexpr const char *program = "brelconfig";
+constexpr const char *stdin_name = "(standard input)";
 
-// Exit statuses, as scripts test them.
-constexpr int exit_found = 0;
+// Exit statuses, as scripts test them: sysexits.h for usage and output.
+constexpr int exit_ok = 0;
 constexpr int exit_not_found = 1;
-constexpr int exit_load_failed = 2;
+constexpr int exit_load_failed = 2; // also: changed while read, keys make no shell names
+constexpr int exit_not_a_number = 3;
 constexpr int exit_usage = 64;
+constexpr int exit_output_failed = 74;
 
 constexpr const char *usage_text =
-    "usage: brelconfig get [--int | --float | --bool TRUE-TEXT] FILE SECTION KEY\n"
-    "       brelconfig check FILE\n"
+    "usage: brelconfig get [--int | --float | --bool TRUE-TEXT] [--strict] [--default TEXT]\n"
+    "                      FILE SECTION KEY\n"
+    "       brelconfig show FILE [SECTION]\n"
+    "       brelconfig export [--prefix PREFIX] FILE SECTION\n"
+    "       brelconfig check FILE...\n"
     "       brelconfig --help | --version\n";
 
 constexpr const char *help_text =
-    "Reads configuration files through libbrelconfig.\n"
     "\n"
-    "  get FILE SECTION KEY  print the value of KEY in SECTION (\"\" names the\n"
-    "                        section of keys before the first header)\n"
-    "    --int               print it read as a 32-bit decimal integer\n"
-    "    --float             print it read as a float\n"
-    "    --bool TRUE-TEXT    print 1 when it equals TRUE-TEXT exactly, else 0\n"
-    "  check FILE            print nothing when FILE loads, else why not\n"
+    "Reads configuration files through libbrelconfig. A FILE of - is standard\n"
+    "input. SECTION \"\" holds the keys before the first header.\n"
     "\n"
-    "Exit status: 0 found or loaded, 1 section or key not found, 2 FILE does\n"
-    "not load or the output cannot be written (the reason goes to standard\n"
-    "error), 64 wrong arguments.\n";
+    "  get FILE SECTION KEY  print the value of KEY in SECTION\n"
+    "    --int               read as a 32-bit decimal integer, as the library does\n"
+    "    --float             read as a float\n"
+    "    --bool TRUE-TEXT    1 when the value is TRUE-TEXT byte for byte, else 0\n"
+    "    --strict            with --int or --float: the whole value must be such a\n"
+    "                        number, else exit 3\n"
+    "    --default TEXT      print TEXT, read the same way, when SECTION or KEY does\n"
+    "                        not exist (a FILE that does not load still exits 2)\n"
+    "  show FILE [SECTION]   print the sections and keys, or one section, in the\n"
+    "                        file syntax\n"
+    "  export FILE SECTION   print NAME='value' for each key of SECTION, for eval\n"
+    "    --prefix PREFIX     NAME is PREFIX and the key, each byte that a shell\n"
+    "                        name cannot hold written as _\n"
+    "  check FILE...         print one line for each FILE that does not load\n"
+    "\n"
+    "Examples:\n"
+    "  brelconfig get --int --default 1500 /etc/device.conf network lan_mtu\n"
+    "  brelconfig show /etc/device.conf wireless\n"
+    "  eval \"$(brelconfig export --prefix wifi_ /etc/device.conf wireless)\"\n"
+    "  generate-config | brelconfig check -\n"
+    "\n"
+    "Exit status: 0 done, 1 SECTION or KEY does not exist, 2 a FILE does not\n"
+    "load (or changed while it was read, or its keys make no shell names), 3 a\n"
+    "--strict value is not such a number, 64 wrong arguments, 74 the output\n"
+    "cannot be written. Reasons go to standard error, one line each.\n";
 
-enum class value_type { text, integer, floating, boolean };
-
-struct get_request {
-    value_type type = value_type::text;
-    const char *true_text = nullptr;
-    const char *file = nullptr;
-    const char *section = nullptr;
-    const char *key = nullptr;
-};
-
-int usage() noexcept
+[[gnu::format(printf, 1, 2)]] int usage_error(const char *format, ...) noexcept
 {
+    std::fprintf(stderr, "%s: ", program);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::putc('\n', stderr);
     std::fputs(usage_text, stderr);
     return exit_usage;
+}
+
+// Options before the operands, as getopt_long reads them: in any order,
+// "--" ends them, "-" alone is an operand, and a text follows as the next
+// argument or after '='.
+class option_reader {
+public:
+    option_reader(int argc, char **argv) noexcept : argc_(argc), argv_(argv) {}
+
+    // Steps to the next option; false where the operands begin.
+    bool next() noexcept
+    {
+        at_ += taken_;
+        taken_ = 1;
+        if (at_ >= argc_ || argv_[at_][0] != '-' || argv_[at_][1] == '\0') {
+            return false;
+        }
+        if (std::strcmp(argv_[at_], "--") == 0) {
+            ++at_;
+            return false;
+        }
+        return true;
+    }
+
+    const char *option() const noexcept { return argv_[at_]; }
+
+    bool is(std::string_view name) const noexcept { return option() == name; }
+
+    // Whether the option is name, which takes a text: then text is set, or
+    // the usage error given and failed() is true.
+    bool is(std::string_view name, const char *placeholder, const char *&text) noexcept
+    {
+        const std::string_view given = option();
+        if (given.starts_with(name) && given.size() > name.size() && given[name.size()] == '=') {
+            text = option() + name.size() + 1;
+            return true;
+        }
+        if (given != name) {
+            return false;
+        }
+        if (at_ + 1 >= argc_) {
+            failed_ = true;
+            usage_error("%s needs %s", option(), placeholder);
+            return true;
+        }
+        text = argv_[at_ + 1];
+        taken_ = 2;
+        return true;
+    }
+
+    bool failed() const noexcept { return failed_; }
+    int operand_count() const noexcept { return argc_ - at_; }
+    char **operands() const noexcept { return argv_ + at_; }
+
+private:
+    int argc_;
+    char **argv_;
+    int at_ = 0;
+    int taken_ = 0;
+    bool failed_ = false;
+};
+
+int given_twice(const char *option) noexcept
+{
+    return usage_error("'%s' given twice", option);
+}
+
+// Too few operands, or more than most.
+int operand_error(const char *command, const char *needed, int count, int most,
+                  char **operands) noexcept
+{
+    if (count < most) {
+        return usage_error("%s needs %s", command, needed);
+    }
+    return usage_error("unexpected operand '%s'", operands[most]);
 }
 
 struct close_deleter {
@@ -61,125 +161,359 @@ struct close_deleter {
 };
 using handle_ptr = std::unique_ptr<config_t, close_deleter>;
 
-handle_ptr open_or_explain(const char *file) noexcept
+// A file named on the command line, loaded into the library.
+struct loaded_file {
+    stdin_file copy; // for "-"
+    const char *path = nullptr;
+    const char *shown = nullptr;
+    handle_ptr handle;
+};
+
+// Loads operand into file; false, with why on standard error, when it does
+// not load.
+bool load(const char *operand, loaded_file &file) noexcept
 {
-    handle_ptr handle(config_open(file));
-    if (!handle) {
-        explain_load_failure(stderr, program, file);
+    file.path = operand;
+    file.shown = operand;
+    if (std::strcmp(operand, "-") == 0) {
+        file.shown = stdin_name;
+        if (const int error = file.copy.copy_from(STDIN_FILENO); error != 0) {
+            std::fprintf(stderr, "%s: %s: %s\n", program, stdin_name, std::strerror(error));
+            return false;
+        }
+        file.path = file.copy.path();
     }
-    return handle;
+    errno = 0;
+    file.handle.reset(config_open(file.path));
+    if (!file.handle) {
+        explain_load_failure(stderr, program, file.path, file.shown, errno);
+        return false;
+    }
+    return true;
 }
 
-// The shortest text that reads back, as the library reads it, to the same float.
-void print_float(float value) noexcept
+// The names of a loaded file, read again from the parser, which must agree
+// with the store; false, with why on standard error, when they cannot be.
+bool list_names(const loaded_file &file, listing &names) noexcept
 {
-    char text[32];
-    for (int digits = 1; digits <= 9; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
-        const auto back = static_cast<float>(std::strtod(text, nullptr));
-        // Bit for bit, so that -0 does not print as 0; a NaN never compares.
-        if (std::bit_cast<uint32_t>(back) == std::bit_cast<uint32_t>(value) || value != value) {
-            break;
-        }
-    }
-    std::puts(text);
-}
-
-int print_value(const config_t *handle, const get_request &request) noexcept
-{
-    const char *const section = request.section;
-    const char *const key = request.key;
-    switch (request.type) {
-    case value_type::text: {
-        const char *text = nullptr;
-        if (config_getstr(handle, section, key, &text) == 0) {
-            return exit_not_found;
-        }
-        std::puts(text);
+    switch (read_listing(file.path, file.handle.get(), false, names)) {
+    case listing_status::complete:
+        return true;
+    case listing_status::out_of_memory:
+        std::fprintf(stderr, "%s: %s: %s\n", program, file.shown, std::strerror(ENOMEM));
+        return false;
+    case listing_status::not_opened:
+    case listing_status::disagrees:
+    case listing_status::repeats:
         break;
     }
-    case value_type::integer: {
-        int32_t number = 0;
-        if (config_getint(handle, section, key, &number) == 0) {
-            return exit_not_found;
-        }
-        std::printf("%ld\n", static_cast<long>(number));
-        break;
-    }
-    case value_type::floating: {
-        float number = 0;
-        if (config_getflt(handle, section, key, &number) == 0) {
-            return exit_not_found;
-        }
-        print_float(number);
-        break;
-    }
-    case value_type::boolean: {
-        bool flag = false;
-        if (config_getbool(handle, section, key, request.true_text, &flag) == 0) {
-            return exit_not_found;
-        }
-        std::puts(flag ? "1" : "0");
-        break;
-    }
-    }
-    return exit_found;
+    std::fprintf(stderr, "%s: %s: changed while it was read\n", program, file.shown);
+    return false;
 }
 
 int finish(int status) noexcept
 {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "%s: cannot write output: %s\n", program, std::strerror(errno));
-        return exit_load_failed;
+        return exit_output_failed;
     }
     return status;
 }
 
+enum class value_type { text, integer, floating, boolean };
+
+// Whether text passes --strict for type, which is integer or floating.
+bool strictly_reads(value_type type, const char *text) noexcept
+{
+    int32_t number = 0;
+    float real = 0;
+    return type == value_type::integer ? strict_int(text, number) : strict_float(text, real);
+}
+
+const char *number_kind(value_type type) noexcept
+{
+    return type == value_type::integer ? "a 32-bit integer" : "a float";
+}
+
+struct get_request {
+    value_type type = value_type::text;
+    const char *type_option = nullptr;
+    const char *true_text = nullptr;
+    bool strict = false;
+    const char *default_text = nullptr;
+};
+
+// Reads get's options into request; 0, or the usage status.
+int read_get_options(option_reader &options, get_request &request) noexcept
+{
+    while (options.next()) {
+        value_type type = value_type::text;
+        const char *text = nullptr;
+        if (options.is("--int")) {
+            type = value_type::integer;
+        } else if (options.is("--float")) {
+            type = value_type::floating;
+        } else if (options.is("--bool", "TRUE-TEXT", text)) {
+            type = value_type::boolean;
+        } else if (options.is("--strict")) {
+            if (request.strict) {
+                return given_twice("--strict");
+            }
+            request.strict = true;
+            continue;
+        } else if (options.is("--default", "TEXT", text)) {
+            if (options.failed()) {
+                return exit_usage;
+            }
+            if (request.default_text != nullptr) {
+                return given_twice("--default");
+            }
+            request.default_text = text;
+            continue;
+        } else {
+            return usage_error("unknown option '%s'", options.option());
+        }
+        if (options.failed()) {
+            return exit_usage;
+        }
+        // The option's own name, without any "=TEXT".
+        const char *name = type == value_type::integer  ? "--int"
+                           : type == value_type::floating ? "--float"
+                                                          : "--bool";
+        if (request.type_option != nullptr) {
+            if (request.type == type) {
+                return given_twice(name);
+            }
+            return usage_error("%s and %s exclude each other", request.type_option, name);
+        }
+        request.type = type;
+        request.type_option = name;
+        request.true_text = text;
+    }
+    if (request.strict && request.type != value_type::integer &&
+        request.type != value_type::floating) {
+        return usage_error("--strict needs --int or --float");
+    }
+    // Checked whether or not the key exists, so that a script's mistake
+    // shows every time.
+    if (request.strict && request.default_text != nullptr &&
+        !strictly_reads(request.type, request.default_text)) {
+        return usage_error("--default '%s' is not %s", request.default_text,
+                           number_kind(request.type));
+    }
+    return 0;
+}
+
+// A default, read as the library reads a found value.
+void print_default(const get_request &request) noexcept
+{
+    const char *text = request.default_text;
+    switch (request.type) {
+    case value_type::text:
+        std::puts(text);
+        break;
+    case value_type::integer:
+        std::printf("%ld\n", static_cast<long>(lenient_int(text)));
+        break;
+    case value_type::floating:
+        print_float(stdout, lenient_float(text));
+        break;
+    case value_type::boolean:
+        std::puts(std::strcmp(text, request.true_text) == 0 ? "1" : "0");
+        break;
+    }
+}
+
+// A found value, through the library's getter for its type.
+void print_found(const config_t *handle, const char *section, const char *key,
+                 const get_request &request) noexcept
+{
+    switch (request.type) {
+    case value_type::text: {
+        const char *text = "";
+        config_getstr(handle, section, key, &text);
+        std::puts(text);
+        break;
+    }
+    case value_type::integer: {
+        int32_t number = 0;
+        config_getint(handle, section, key, &number);
+        std::printf("%ld\n", static_cast<long>(number));
+        break;
+    }
+    case value_type::floating: {
+        float number = 0;
+        config_getflt(handle, section, key, &number);
+        print_float(stdout, number);
+        break;
+    }
+    case value_type::boolean: {
+        bool flag = false;
+        config_getbool(handle, section, key, request.true_text, &flag);
+        std::puts(flag ? "1" : "0");
+        break;
+    }
+    }
+}
+
 int run_get(int argc, char **argv) noexcept
 {
+    option_reader options(argc, argv);
     get_request request;
-    bool typed = false;
-    int i = 0;
-    for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
-        const char *option = argv[i];
-        if (std::strcmp(option, "--") == 0) {
-            ++i;
-            break;
-        }
-        if (typed) {
-            return usage();
-        }
-        typed = true;
-        if (std::strcmp(option, "--int") == 0) {
-            request.type = value_type::integer;
-        } else if (std::strcmp(option, "--float") == 0) {
-            request.type = value_type::floating;
-        } else if (std::strcmp(option, "--bool") == 0 && i + 1 < argc) {
-            request.type = value_type::boolean;
-            request.true_text = argv[++i];
-        } else {
-            return usage();
-        }
+    if (const int status = read_get_options(options, request); status != 0) {
+        return status;
     }
-    if (argc - i != 3) {
-        return usage();
+    const int count = options.operand_count();
+    char **const operands = options.operands();
+    if (count != 3) {
+        return operand_error("get", "FILE SECTION KEY", count, 3, operands);
     }
-    request.file = argv[i];
-    request.section = argv[i + 1];
-    request.key = argv[i + 2];
-    const handle_ptr handle = open_or_explain(request.file);
-    if (!handle) {
+    const char *const section = operands[1];
+    const char *const key = operands[2];
+    loaded_file file;
+    if (!load(operands[0], file)) {
         return exit_load_failed;
     }
-    return finish(print_value(handle.get(), request));
+    const char *value = nullptr;
+    if (config_getstr(file.handle.get(), section, key, &value) == 0) {
+        if (request.default_text == nullptr) {
+            return exit_not_found;
+        }
+        print_default(request);
+        return finish(exit_ok);
+    }
+    if (request.strict && !strictly_reads(request.type, value)) {
+        std::fprintf(stderr, "%s: %s: value \"%s\" of key \"%s\" in section \"%s\" is not %s\n",
+                     program, file.shown, value, key, section, number_kind(request.type));
+        return exit_not_a_number;
+    }
+    print_found(file.handle.get(), section, key, request);
+    return finish(exit_ok);
+}
+
+// Reads options of a command that has none but "--".
+int read_no_options(option_reader &options) noexcept
+{
+    if (options.next()) {
+        return usage_error("unknown option '%s'", options.option());
+    }
+    return 0;
+}
+
+int run_show(int argc, char **argv) noexcept
+{
+    option_reader options(argc, argv);
+    if (const int status = read_no_options(options); status != 0) {
+        return status;
+    }
+    const int count = options.operand_count();
+    char **const operands = options.operands();
+    if (count < 1 || count > 2) {
+        return operand_error("show", "FILE", count, 2, operands);
+    }
+    const char *const section = count == 2 ? operands[1] : nullptr;
+    loaded_file file;
+    listing names;
+    if (!load(operands[0], file) || !list_names(file, names)) {
+        return exit_load_failed;
+    }
+    if (section != nullptr && find_section_run(names, section).begin == names.names.get() + names.count) {
+        return exit_not_found;
+    }
+    if (const listed_name *bad = first_unwritable(file.handle.get(), names, section)) {
+        std::fprintf(stderr, "%s: %s: key \"%s\" in section \"%s\" cannot be written in the file syntax\n",
+                     program, file.shown, bad->key, bad->section);
+        return exit_load_failed;
+    }
+    show(stdout, file.handle.get(), names, section);
+    return finish(exit_ok);
+}
+
+int run_export(int argc, char **argv) noexcept
+{
+    option_reader options(argc, argv);
+    const char *prefix = nullptr;
+    while (options.next()) {
+        const char *text = nullptr;
+        if (!options.is("--prefix", "PREFIX", text)) {
+            return usage_error("unknown option '%s'", options.option());
+        }
+        if (options.failed()) {
+            return exit_usage;
+        }
+        if (prefix != nullptr) {
+            return given_twice("--prefix");
+        }
+        if (!valid_prefix(text)) {
+            return usage_error("--prefix '%s' is not a shell name", text);
+        }
+        prefix = text;
+    }
+    const int count = options.operand_count();
+    char **const operands = options.operands();
+    if (count != 2) {
+        return operand_error("export", "FILE SECTION", count, 2, operands);
+    }
+    const std::string_view name_prefix = prefix != nullptr ? prefix : "";
+    loaded_file file;
+    listing names;
+    if (!load(operands[0], file) || !list_names(file, names)) {
+        return exit_load_failed;
+    }
+    const char *const section = operands[1];
+    const section_run run = find_section_run(names, section);
+    if (run.begin == run.end) {
+        return exit_not_found;
+    }
+    const export_check check = check_export_names(run, name_prefix);
+    switch (check.problem) {
+    case export_problem::none:
+        break;
+    case export_problem::not_a_name:
+        std::fprintf(stderr, "%s: %s: key \"%s\" in section \"%s\" makes no shell name: use --prefix\n",
+                     program, file.shown, check.key->key, section);
+        return exit_load_failed;
+    case export_problem::same_name:
+        std::fprintf(stderr, "%s: %s: keys \"%s\" and \"%s\" in section \"%s\" both export as ",
+                     program, file.shown, check.other->key, check.key->key, section);
+        write_export_name(stderr, name_prefix, check.key->key);
+        std::putc('\n', stderr);
+        return exit_load_failed;
+    case export_problem::out_of_memory:
+        std::fprintf(stderr, "%s: %s: %s\n", program, file.shown, std::strerror(ENOMEM));
+        return exit_load_failed;
+    }
+    write_exports(stdout, file.handle.get(), run, name_prefix);
+    return finish(exit_ok);
 }
 
 int run_check(int argc, char **argv) noexcept
 {
-    if (argc != 1) {
-        return usage();
+    option_reader options(argc, argv);
+    if (const int status = read_no_options(options); status != 0) {
+        return status;
     }
-    return open_or_explain(argv[0]) ? exit_found : exit_load_failed;
+    const int count = options.operand_count();
+    char **const operands = options.operands();
+    if (count < 1) {
+        return usage_error("check needs FILE");
+    }
+    // Standard input can be read once only.
+    int from_stdin = 0;
+    for (int i = 0; i < count; ++i) {
+        from_stdin += std::strcmp(operands[i], "-") == 0 ? 1 : 0;
+    }
+    if (from_stdin > 1) {
+        return usage_error("'-' given twice: standard input is read once");
+    }
+    int status = exit_ok;
+    for (int i = 0; i < count; ++i) {
+        loaded_file file;
+        if (!load(operands[i], file)) {
+            status = exit_load_failed;
+        }
+    }
+    return finish(status);
 }
 
 } // namespace
@@ -187,23 +521,32 @@ int run_check(int argc, char **argv) noexcept
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        return usage();
+        return usage_error("missing command");
     }
-    const char *command = argv[1];
-    if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0) {
+    const std::string_view command = argv[1];
+    if (command == "--help" || command == "-h") {
         std::fputs(usage_text, stdout);
         std::fputs(help_text, stdout);
-        return finish(exit_found);
+        return finish(exit_ok);
     }
-    if (std::strcmp(command, "--version") == 0) {
+    if (command == "--version") {
         std::printf("brelconfig %s\n", BRELCONFIG_VERSION);
-        return finish(exit_found);
+        return finish(exit_ok);
     }
-    if (std::strcmp(command, "get") == 0) {
+    if (command == "get") {
         return run_get(argc - 2, argv + 2);
     }
-    if (std::strcmp(command, "check") == 0) {
+    if (command == "show") {
+        return run_show(argc - 2, argv + 2);
+    }
+    if (command == "export") {
+        return run_export(argc - 2, argv + 2);
+    }
+    if (command == "check") {
         return run_check(argc - 2, argv + 2);
     }
-    return usage();
+    if (command.starts_with('-')) {
+        return usage_error("unknown option '%s'", argv[1]);
+    }
+    return usage_error("unknown command '%s'", argv[1]);
 }

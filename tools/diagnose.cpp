@@ -2,107 +2,75 @@
 
 #include "brelparser.h"
 #include "brelparser_error.h"
+#include "listing.h"
 
-#include <cstdlib>
+#include <cerrno>
 #include <cstring>
-#include <memory>
+
+// Weak: null at run time when the parser in use lacks the call, so the
+// tool links and runs against a platform's parser as well.
+extern "C" [[gnu::weak]] const brelparser_error *brelparser_errorcfg(void);
 
 namespace {
 
-struct seen_key {
-    const char *section;
-    const char *key;
-    unsigned long line;
-};
-
-struct repeat {
-    const seen_key *first = nullptr;
-    const seen_key *again = nullptr;
-};
-
-int by_name_then_line(const void *a, const void *b) noexcept
+// The parser refused the file: with this tree's parser, exactly why.
+void explain_refusal(std::FILE *out, const char *program, const char *shown,
+                     int sys_errno) noexcept
 {
-    const auto *x = static_cast<const seen_key *>(a);
-    const auto *y = static_cast<const seen_key *>(b);
-    if (int c = std::strcmp(x->section, y->section); c != 0) {
-        return c;
-    }
-    if (int c = std::strcmp(x->key, y->key); c != 0) {
-        return c;
-    }
-    return (x->line > y->line) - (x->line < y->line);
-}
-
-bool same_name(const seen_key &a, const seen_key &b) noexcept
-{
-    return std::strcmp(a.section, b.section) == 0 && std::strcmp(a.key, b.key) == 0;
-}
-
-// The repeat the loader stops at: the earliest line whose (section, key)
-// came before. Sorting keeps this O(n log n) for large files.
-repeat first_repeat(seen_key *keys, std::size_t count) noexcept
-{
-    std::qsort(keys, count, sizeof *keys, by_name_then_line);
-    repeat found;
-    for (std::size_t i = 1; i < count; ++i) {
-        const bool repeats = same_name(keys[i - 1], keys[i]);
-        const bool third_or_later = i >= 2 && same_name(keys[i - 2], keys[i]);
-        if (repeats && !third_or_later &&
-            (found.again == nullptr || keys[i].line < found.again->line)) {
-            found = {&keys[i - 1], &keys[i]};
+    const brelparser_error *error =
+        parser_has_diagnostics() ? brelparser_errorcfg() : nullptr;
+    if (error != nullptr && error->message != nullptr) {
+        if (error->line != 0) {
+            std::fprintf(out, "%s: %s:%lu: %s\n", program, shown, error->line, error->message);
+        } else if (error->sys_errno != 0) {
+            std::fprintf(out, "%s: %s: %s\n", program, shown, std::strerror(error->sys_errno));
+        } else {
+            std::fprintf(out, "%s: %s: %s\n", program, shown, error->message);
         }
+    } else if (sys_errno != 0) {
+        std::fprintf(out, "%s: %s: does not load: %s\n", program, shown, std::strerror(sys_errno));
+    } else {
+        std::fprintf(out, "%s: %s: does not load\n", program, shown);
     }
-    return found;
-}
-
-// Runs one parse of path; true when it could begin. The parser keeps every
-// text valid until close, so the keys can be held by pointer.
-bool explain_repeat(std::FILE *out, const char *program, const char *path) noexcept
-{
-    std::unique_ptr<seen_key, void (*)(void *)> keys(nullptr, &std::free);
-    std::size_t count = 0;
-    std::size_t capacity = 0;
-    bool complete = true;
-    while (const brelparser_entry *entry = brelparser_getcfg()) {
-        if (count == capacity) {
-            const std::size_t grown = capacity == 0 ? 64 : capacity * 2;
-            void *bigger = std::realloc(keys.get(), grown * sizeof(seen_key));
-            if (bigger == nullptr) {
-                complete = false;
-                break;
-            }
-            static_cast<void>(keys.release()); // realloc took it over
-            keys.reset(static_cast<seen_key *>(bigger));
-            capacity = grown;
-        }
-        keys.get()[count++] = {entry->section, entry->key, entry->line};
-    }
-    const repeat found = complete ? first_repeat(keys.get(), count) : repeat{};
-    if (found.again != nullptr) {
-        std::fprintf(out, "%s: %s:%lu: key \"%s\" repeats in section \"%s\" (first on line %lu)\n",
-                     program, path, found.again->line, found.again->key,
-                     found.again->section, found.first->line);
-    }
-    brelparser_closecfg();
-    return found.again != nullptr;
 }
 
 } // namespace
 
-void explain_load_failure(std::FILE *out, const char *program, const char *path) noexcept
+bool parser_has_diagnostics() noexcept
 {
-    if (brelparser_opencfg(path) != 0) {
-        if (!explain_repeat(out, program, path)) {
-            std::fprintf(out, "%s: %s: cannot be loaded: out of memory\n", program, path);
+    return brelparser_errorcfg != nullptr;
+}
+
+void explain_load_failure(std::FILE *out, const char *program, const char *path,
+                          const char *shown, int load_errno) noexcept
+{
+    const bool lines = parser_has_diagnostics();
+    listing names;
+    switch (read_listing(path, nullptr, lines, names)) {
+    case listing_status::not_opened:
+        explain_refusal(out, program, shown, names.sys_errno);
+        return;
+    case listing_status::repeats:
+        if (lines) {
+            std::fprintf(out, "%s: %s:%lu: key \"%s\" repeats in section \"%s\" (first on line %lu)\n",
+                         program, shown, names.again.line, names.again.key, names.again.section,
+                         names.first.line);
+        } else {
+            std::fprintf(out, "%s: %s: key \"%s\" repeats in section \"%s\"\n", program, shown,
+                         names.again.key, names.again.section);
         }
         return;
+    case listing_status::out_of_memory:
+        load_errno = ENOMEM;
+        break;
+    case listing_status::complete:
+    case listing_status::disagrees:
+        break;
     }
-    const brelparser_error *error = brelparser_errorcfg();
-    if (error->line != 0) {
-        std::fprintf(out, "%s: %s:%lu: %s\n", program, path, error->line, error->message);
-    } else if (error->sys_errno != 0) {
-        std::fprintf(out, "%s: %s: %s\n", program, path, std::strerror(error->sys_errno));
+    // This reading loads: it cannot tell why the library's did not.
+    if (load_errno != 0) {
+        std::fprintf(out, "%s: %s: does not load: %s\n", program, shown, std::strerror(load_errno));
     } else {
-        std::fprintf(out, "%s: %s: %s\n", program, path, error->message);
+        std::fprintf(out, "%s: %s: does not load\n", program, shown);
     }
 }

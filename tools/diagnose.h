@@ -1,11 +1,18 @@
-// Why a configuration file does not load. The library reports only that a
-// load failed; the tool asks the parser again for the cause.
+// Why a configuration file does not load. The library tells only that a
+// load failed; the tool reads the file again through the parser for the
+// cause, with this tree's diagnostics when the parser in use has them.
 #ifndef BRELCONFIG_TOOL_DIAGNOSE_H
 #define BRELCONFIG_TOOL_DIAGNOSE_H
 
 #include <cstdio>
 
-// Writes one line "PROGRAM: PATH...: reason" to out.
-void explain_load_failure(std::FILE *out, const char *program, const char *path) noexcept;
+// Whether the parser in use offers this tree's diagnostics call, and so
+// line numbers in its records; another parser has the three calls only.
+bool parser_has_diagnostics() noexcept;
+
+// Writes one line "PROGRAM: SHOWN...: reason" to out for the file at path,
+// which did not load; load_errno is errno as the failed load left it.
+void explain_load_failure(std::FILE *out, const char *program, const char *path,
+                          const char *shown, int load_errno) noexcept;
 
 #endif

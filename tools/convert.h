@@ -1,0 +1,27 @@
+// Values read as numbers: the library's lenient readings, which defaults go
+// through as found values do, and the whole-value readings of --strict.
+#ifndef BRELCONFIG_TOOL_CONVERT_H
+#define BRELCONFIG_TOOL_CONVERT_H
+
+#include <cstdint>
+#include <cstdio>
+
+// As config_getint reads: strtol in base 10, clamped to the int32 range.
+int32_t lenient_int(const char *text) noexcept;
+
+// As config_getflt reads: strtod in the process's locale, rounded to float.
+float lenient_float(const char *text) noexcept;
+
+// An optional sign and decimal digits, nothing else, within the int32 range.
+bool strict_int(const char *text, int32_t &value) noexcept;
+
+// A number as strtod reads it in the C locale, whatever the process's
+// locale, with nothing around it but blanks, and not too large for a float
+// unless it is written as an infinity.
+bool strict_float(const char *text, float &value) noexcept;
+
+// The shortest text that reads back, as the library reads it, to the same
+// float, and a line end.
+void print_float(std::FILE *out, float value) noexcept;
+
+#endif

@@ -1,0 +1,119 @@
+#include "export.h"
+
+#include "heap.h"
+#include "shell_quote.h"
+
+#include <cstdlib>
+
+namespace {
+
+constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+constexpr bool is_name_byte(char c) noexcept
+{
+    return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+constexpr char name_byte(char c) noexcept { return is_name_byte(c) ? c : '_'; }
+
+// By the name a key gives, then by file order.
+int by_name_then_order(const void *a, const void *b) noexcept
+{
+    const listed_name *x = *static_cast<const listed_name *const *>(a);
+    const listed_name *y = *static_cast<const listed_name *const *>(b);
+    const std::string_view p = x->key;
+    const std::string_view q = y->key;
+    for (std::size_t i = 0; i < p.size() && i < q.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name_byte(p[i]));
+        const auto d = static_cast<unsigned char>(name_byte(q[i]));
+        if (c != d) {
+            return c < d ? -1 : 1;
+        }
+    }
+    if (p.size() != q.size()) {
+        return p.size() < q.size() ? -1 : 1;
+    }
+    return (x->order > y->order) - (x->order < y->order);
+}
+
+bool same_export_name(std::string_view p, std::string_view q) noexcept
+{
+    if (p.size() != q.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        if (name_byte(p[i]) != name_byte(q[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool valid_prefix(std::string_view prefix) noexcept
+{
+    for (const char c : prefix) {
+        if (!is_name_byte(c)) {
+            return false;
+        }
+    }
+    return prefix.empty() || !is_digit(prefix.front());
+}
+
+export_check check_export_names(section_run run, std::string_view prefix) noexcept
+{
+    const auto count = static_cast<std::size_t>(run.end - run.begin);
+    if (prefix.empty()) {
+        for (const listed_name *at = run.begin; at != run.end; ++at) {
+            if (at->key[0] == '\0' || is_digit(at->key[0])) {
+                return {export_problem::not_a_name, at, nullptr};
+            }
+        }
+    }
+    // The prefix is the same in every name, so the keys alone decide.
+    malloc_ptr<const listed_name *[]> sorted;
+    std::size_t capacity = 0;
+    if (!reserve(sorted, capacity, count)) {
+        return {export_problem::out_of_memory, nullptr, nullptr};
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        sorted[i] = run.begin + i;
+    }
+    if (count < 2) {
+        return {};
+    }
+    std::qsort(sorted.get(), count, sizeof(const listed_name *), by_name_then_order);
+    export_check found;
+    std::size_t first_of_name = 0;
+    for (std::size_t i = 1; i < count; ++i) {
+        if (!same_export_name(sorted[i]->key, sorted[i - 1]->key)) {
+            first_of_name = i;
+        } else if (i == first_of_name + 1 &&
+                   (found.key == nullptr || sorted[i]->order < found.key->order)) {
+            found = {export_problem::same_name, sorted[i], sorted[first_of_name]};
+        }
+    }
+    return found;
+}
+
+void write_export_name(std::FILE *out, std::string_view prefix, std::string_view key) noexcept
+{
+    std::fwrite(prefix.data(), 1, prefix.size(), out);
+    for (const char c : key) {
+        std::putc(name_byte(c), out);
+    }
+}
+
+void write_exports(std::FILE *out, const config_t *handle, section_run run,
+                   std::string_view prefix) noexcept
+{
+    for (const listed_name *at = run.begin; at != run.end; ++at) {
+        const char *value = "";
+        config_getstr(handle, at->section, at->key, &value);
+        write_export_name(out, prefix, at->key);
+        std::putc('=', out);
+        write_shell_quoted(out, value);
+        std::putc('\n', out);
+    }
+}

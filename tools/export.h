@@ -1,0 +1,34 @@
+// export: the keys of one section as shell assignments, for eval.
+#ifndef BRELCONFIG_TOOL_EXPORT_H
+#define BRELCONFIG_TOOL_EXPORT_H
+
+#include "brelconfig.h"
+#include "listing.h"
+
+#include <cstdio>
+#include <string_view>
+
+// A prefix that any key's name may follow: empty or a shell name.
+bool valid_prefix(std::string_view prefix) noexcept;
+
+enum class export_problem { none, not_a_name, same_name, out_of_memory };
+
+struct export_check {
+    export_problem problem = export_problem::none;
+    const listed_name *key = nullptr;   // the key that fails, or the later of two
+    const listed_name *other = nullptr; // for same_name: the earlier key
+};
+
+// The first key, in file order, whose name would be empty or start with a
+// digit, else the first that would take an earlier key's name.
+export_check check_export_names(section_run run, std::string_view prefix) noexcept;
+
+// The key's name: prefix, then the key with each byte outside [A-Za-z0-9_]
+// written as '_'.
+void write_export_name(std::FILE *out, std::string_view prefix, std::string_view key) noexcept;
+
+// One NAME='value' line per key of run, in file order, values from the store.
+void write_exports(std::FILE *out, const config_t *handle, section_run run,
+                   std::string_view prefix) noexcept;
+
+#endif

@@ -1,0 +1,79 @@
+#include "stdin_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+// A memfd, or on a kernel without them (before 3.17, still on devices) an
+// unlinked temporary file.
+int private_file() noexcept
+{
+    const int fd = memfd_create("brelconfig-stdin", MFD_CLOEXEC);
+    if (fd >= 0 || errno != ENOSYS) {
+        return fd;
+    }
+    std::FILE *file = std::tmpfile();
+    if (file == nullptr) {
+        return -1;
+    }
+    const int copy = fcntl(fileno(file), F_DUPFD_CLOEXEC, 0);
+    const int saved = errno;
+    std::fclose(file);
+    errno = saved;
+    return copy;
+}
+
+bool write_all(int fd, const char *data, size_t size) noexcept
+{
+    while (size != 0) {
+        const ssize_t done = ::write(fd, data, size);
+        if (done < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += done;
+        size -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
+} // namespace
+
+stdin_file::~stdin_file()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+int stdin_file::copy_from(int from) noexcept
+{
+    fd_ = private_file();
+    if (fd_ < 0) {
+        return errno;
+    }
+    char buffer[32768];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got == 0) {
+            break;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (!write_all(fd_, buffer, static_cast<size_t>(got))) {
+            return errno;
+        }
+    }
+    std::snprintf(path_, sizeof path_, "/proc/self/fd/%d", fd_);
+    return 0;
+}

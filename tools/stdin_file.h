@@ -1,0 +1,26 @@
+// Standard input as a file the parser can open by path: it reads regular
+// files only, and a pipe is none, so the input is copied into a private
+// in-memory file first.
+#ifndef BRELCONFIG_TOOL_STDIN_FILE_H
+#define BRELCONFIG_TOOL_STDIN_FILE_H
+
+class stdin_file {
+public:
+    stdin_file() = default;
+    stdin_file(const stdin_file &) = delete;
+    stdin_file &operator=(const stdin_file &) = delete;
+    ~stdin_file();
+
+    // Copies everything that can be read from fd until its end into a new
+    // private file: 0, or the errno of the call that failed.
+    int copy_from(int fd) noexcept;
+
+    // The copy's path, "/proc/self/fd/N"; valid while this object lives.
+    const char *path() const noexcept { return path_; }
+
+private:
+    int fd_ = -1;
+    char path_[32] = "";
+};
+
+#endif
