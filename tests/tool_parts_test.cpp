@@ -1,0 +1,234 @@
+// The tool's parts in process, where the command line cannot reach them: the
+// strict readings edge by edge and under another locale, a file that
+// changes between the library's reading and the tool's, a failure that a
+// second reading cannot explain, and standard input's copy on a kernel
+// without memfd_create.
+#include "brelconfig.h"
+#include "convert.h"
+#include "diagnose.h"
+#include "listing.h"
+#include "scratch_file.h"
+#include "stdin_file.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <fcntl.h>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+bool memfd_missing = false; // memfd_create fails as on a kernel before 3.17
+
+} // namespace
+
+extern "C" int __real_memfd_create(const char *name, unsigned int flags);
+extern "C" int __wrap_memfd_create(const char *name, unsigned int flags)
+{
+    if (memfd_missing) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return __real_memfd_create(name, flags);
+}
+
+namespace {
+
+TEST(StrictInt, TakesASignAndDigitsWithinInt32Only)
+{
+    const struct {
+        const char *text;
+        std::optional<int32_t> value;
+    } cases[] = {
+        {"0", 0},
+        {"+7", 7},
+        {"-0", 0},
+        {"007", 7},
+        {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
+        {"99999999999999999999999", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"--1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"15OO", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1e3", std::nullopt},
+        {"1.0", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        int32_t value = 12345;
+        EXPECT_EQ(strict_int(c.text, value), c.value.has_value());
+        EXPECT_EQ(value, c.value.value_or(12345)); // untouched on failure
+    }
+}
+
+TEST(StrictFloat, TakesOneNumberBetweenBlanksThatAFloatHolds)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char *text;
+        std::optional<float> value;
+    } cases[] = {
+        {"1.5", 1.5f},
+        {" \t1.5 \t", 1.5f},
+        {"-0", -0.0f},
+        {"1e-45", 1e-45f},       // subnormal: rounding, as any float
+        {"1e-50", 0.0f},         // underflow reads as zero
+        {"0x1p3", 8.0f},
+        {"3.4028235e38", 3.4028235e38f},
+        {"inf", inf},
+        {"-Infinity", -inf},
+        {"1e39", std::nullopt},  // beyond float
+        {"1e999", std::nullopt}, // beyond double
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {".", std::nullopt},
+        {"1.5x", std::nullopt},
+        {"1 2", std::nullopt},
+        {"1,5", std::nullopt},
+        {"\n1", std::nullopt},
+        {"1\n", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        float value = 12345.0f;
+        EXPECT_EQ(strict_float(c.text, value), c.value.has_value());
+        EXPECT_EQ(std::bit_cast<uint32_t>(value), std::bit_cast<uint32_t>(c.value.value_or(12345.0f)));
+    }
+    float value = 0;
+    EXPECT_TRUE(strict_float("nan", value));
+    EXPECT_TRUE(std::isnan(value));
+}
+
+TEST(StrictFloat, ReadsTheCLocaleWhateverTheProcessLocale)
+{
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+        if (BRELCONFIG_TEST_LOCALE_REQUIRED) {
+            FAIL() << "locale de_DE.UTF-8 is not installed (scripts/install-deps --test)";
+        }
+        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    }
+    float point = 0;
+    float comma = 0;
+    const bool point_read = strict_float("1.5", point);
+    const bool comma_read = strict_float("1,5", comma);
+    std::setlocale(LC_NUMERIC, "C");
+    EXPECT_TRUE(point_read);
+    EXPECT_EQ(point, 1.5f);
+    EXPECT_FALSE(comma_read);
+}
+
+struct close_deleter {
+    void operator()(config_t *handle) const noexcept { config_close(handle); }
+};
+using handle_ptr = std::unique_ptr<config_t, close_deleter>;
+
+// The file as the library loaded it, then as it is when the tool reads it
+// again: the listing must see every change that a lookup can show.
+TEST(Listing, SeesAFileThatChangedAfterItLoaded)
+{
+    const std::string loaded = write_file("listing_loaded.conf", "top = 1\n[a]\nx = 1\ny = 2\n");
+    const handle_ptr handle(config_open(loaded.c_str()));
+    ASSERT_NE(handle, nullptr);
+    const struct {
+        const char *now;
+        listing_status status;
+    } cases[] = {
+        {"top = 1\n[a]\nx = 1\ny = 2\n", listing_status::complete},
+        {"top = 1\n[a]\ny = 2\nx = 1\n", listing_status::complete}, // reordered: same store
+        {"top = 1\n[a]\nx = 1\ny = 3\n", listing_status::disagrees},
+        {"top = 1\n[a]\nx = 1\ny = 2\nz = 3\n", listing_status::disagrees},
+        {"top = 1\n[b]\nx = 1\ny = 2\n", listing_status::disagrees},
+        {"top = 1\n[a]\nx = 1\ny = 2\nx = 1\n", listing_status::disagrees}, // repeats now
+        {"[a]\nx = 1\n[]\ntop = 1\n[a]\ny = 2\n", listing_status::complete},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.now);
+        const std::string now = write_file("listing_now.conf", c.now);
+        listing names;
+        EXPECT_EQ(read_listing(now.c_str(), handle.get(), false, names), c.status);
+    }
+    listing names;
+    const std::string gone = testing::TempDir() + "listing_gone.conf";
+    EXPECT_EQ(read_listing(gone.c_str(), handle.get(), false, names), listing_status::not_opened);
+}
+
+std::string explained(const std::string &path, int load_errno)
+{
+    char *text = nullptr;
+    std::size_t size = 0;
+    std::FILE *out = open_memstream(&text, &size);
+    explain_load_failure(out, "brelconfig", path.c_str(), "FILE", load_errno);
+    std::fclose(out);
+    const std::string result(text, size);
+    std::free(text);
+    return result;
+}
+
+// The library's load failed, and the parser's reading now finds nothing
+// wrong: the tool says so and guesses no cause.
+TEST(Diagnose, AFailureThatTheSecondReadingCannotExplainIsNotGuessed)
+{
+    const std::string fine = write_file("diagnose_fine.conf", "[a]\nx = 1\n");
+    EXPECT_EQ(explained(fine, 0), "brelconfig: FILE: does not load\n");
+    EXPECT_EQ(explained(fine, ENOMEM), "brelconfig: FILE: does not load: Cannot allocate memory\n");
+}
+
+// Link target of the copy's descriptor: a memfd's names it.
+std::string target_of(const char *path)
+{
+    char target[256] = "";
+    const ssize_t n = ::readlink(path, target, sizeof target - 1);
+    return n > 0 ? std::string(target, n) : std::string();
+}
+
+TEST(StdinFile, CopiesAllOfItsInputIntoAPrivateFile)
+{
+    std::string content;
+    for (int i = 0; content.size() < 200000; ++i) {
+        content += "k" + std::to_string(i) + " = \xff\x01 value\n";
+    }
+    const std::string source = write_file("stdin_source.conf", content);
+    for (const bool without_memfd : {false, true}) {
+        SCOPED_TRACE(without_memfd ? "without memfd_create" : "with memfd_create");
+        const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        memfd_missing = without_memfd;
+        stdin_file copy;
+        const int error = copy.copy_from(fd);
+        memfd_missing = false;
+        ::close(fd);
+        ASSERT_EQ(error, 0);
+        EXPECT_EQ(read_text(copy.path()), content);
+        EXPECT_EQ(target_of(copy.path()).rfind("/memfd:", 0) == 0, !without_memfd)
+            << target_of(copy.path());
+    }
+}
+
+TEST(StdinFile, AReadErrorIsReported)
+{
+    stdin_file copy;
+    const int write_only = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(write_only, 0);
+    EXPECT_EQ(copy.copy_from(write_only), EBADF);
+    ::close(write_only);
+    const int directory = ::open("/", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(directory, 0);
+    stdin_file other;
+    EXPECT_EQ(other.copy_from(directory), EISDIR);
+    ::close(directory);
+}
+
+} // namespace
