@@ -404,8 +404,9 @@ TEST(ToolExport, NamesEachKeyAsAShellName)
     });
 }
 
-// Values no script author would pick, and some would, each in a file of
-// this tree's syntax (quoted, so every byte is kept).
+// Values no script author would pick, and some would. Written plainly, with
+// no blank at either end, no '"' first and no comment mark after a blank,
+// so that any parser reads them alike.
 struct hostile_value {
     const char *name;
     std::string text;
@@ -419,7 +420,7 @@ std::vector<hostile_value> hostile_values()
     }
     std::string large;
     while (large.size() < 100 * 1024) {
-        large += "'$(touch marker)`touch marker`\"\\;&& * ";
+        large += "'$(touch marker)`touch marker`\"\\;&& *x";
     }
     return {
         {"subst", "$(touch marker)"},
@@ -428,7 +429,7 @@ std::vector<hostile_value> hostile_values()
         {"quotes", "'''"},
         {"quote_out", "'; touch marker; '"},
         {"double", "say \"hi\""},
-        {"double_out", "\"; touch marker; \""},
+        {"double_out", "x\"; touch marker; \""},
         {"backslash", "a\\b\\"},
         {"backslash_quote", "\\'"},
         {"semicolon", "a; touch marker"},
@@ -441,23 +442,11 @@ std::vector<hostile_value> hostile_values()
         {"history", "!!"},
         {"option", "-n"},
         {"format", "%s%n\\n"},
-        {"blanks", "  two  blanks\t"},
+        {"blanks", "two  blanks\tand a tab"},
         {"empty", ""},
         {"high", high},
         {"large", large},
     };
-}
-
-std::string quoted_for_file(const std::string &text)
-{
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-        }
-        quoted += c;
-    }
-    return quoted + "\"";
 }
 
 struct shell {
@@ -477,9 +466,6 @@ std::vector<shell> shells()
 // come back byte for byte, and nothing in one may run: no marker appears.
 TEST(ToolExport, HostileValuesComeBackByteForByteInEveryShell)
 {
-    if (parser != parser_kind::tree) {
-        GTEST_SKIP() << "the values are written in this tree's syntax";
-    }
     for (const shell &sh : shells()) {
         if (sh.command[0].empty()) {
             GTEST_SKIP() << sh.name << " is not installed";
@@ -489,11 +475,13 @@ TEST(ToolExport, HostileValuesComeBackByteForByteInEveryShell)
     std::string conf = "[hostile]\n";
     std::string write_back;
     for (const hostile_value &v : hostile) {
-        conf += std::string(v.name) + " = " + quoted_for_file(v.text) + "\n";
+        conf += std::string(v.name) + " = " + v.text + "\n";
         write_back += "printf '%s' \"$v_" + std::string(v.name) + "\" > " + v.name + ".out\n";
     }
     const std::string conf_path = scratch_file("hostile_export.conf", conf);
+    // Evaluated in a folder of its own, where a command run would leave the marker.
     const std::string evaluate = "exports=$(\"$@\" export --prefix v_ \"$conf\" hostile) || exit 8\n"
+                                 "cd \"$dir\" || exit 9\n"
                                  "eval \"$exports\" || exit 7\n";
     const struct {
         const char *name;
@@ -510,7 +498,7 @@ TEST(ToolExport, HostileValuesComeBackByteForByteInEveryShell)
                                  ("export_" + std::string(sh.name) + "_" + mode.name);
             fs::remove_all(dir);
             fs::create_directories(dir);
-            const std::string script = "cd \"$1\" || exit 9\nconf=$2\nshift 2\n" + mode.setup +
+            const std::string script = "dir=$1 conf=$2\nshift 2\n" + mode.setup +
                                        evaluate + write_back;
             std::vector<std::string> words = sh.command;
             words.insert(words.end(), {"-c", script, "sh", dir.string(), conf_path});
