@@ -16,11 +16,12 @@
 #include <cerrno>
 #include <clocale>
 #include <cmath>
+#include <cstdarg>
 #include <fcntl.h>
 #include <limits>
 #include <memory>
 #include <optional>
-#include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -29,14 +30,22 @@ bool memfd_missing = false; // memfd_create fails as on a kernel before 3.17
 
 } // namespace
 
-extern "C" int __real_memfd_create(const char *name, unsigned int flags);
-extern "C" int __wrap_memfd_create(const char *name, unsigned int flags)
+// The tool calls syscall for memfd_create (see stdin_file.cpp).
+extern "C" long __real_syscall(long number, ...);
+extern "C" long __wrap_syscall(long number, ...)
 {
-    if (memfd_missing) {
+    if (number == SYS_memfd_create && memfd_missing) {
         errno = ENOSYS;
         return -1;
     }
-    return __real_memfd_create(name, flags);
+    std::va_list args;
+    va_start(args, number);
+    long a[6];
+    for (long &arg : a) {
+        arg = va_arg(args, long);
+    }
+    va_end(args);
+    return __real_syscall(number, a[0], a[1], a[2], a[3], a[4], a[5]);
 }
 
 namespace {

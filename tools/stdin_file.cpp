@@ -3,16 +3,32 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr unsigned int memfd_cloexec = 1; // MFD_CLOEXEC, which old headers lack
+
+// Through syscall, not glibc's memfd_create, which came with glibc 2.27: an
+// older device's C library lacks it, and its kernel headers may lack the
+// call too, which leaves the temporary file.
+int memfd(const char *name) noexcept
+{
+#ifdef SYS_memfd_create
+    return static_cast<int>(::syscall(SYS_memfd_create, name, memfd_cloexec));
+#else
+    static_cast<void>(name);
+    errno = ENOSYS;
+    return -1;
+#endif
+}
 
 // A memfd, or on a kernel without them (before 3.17, still on devices) an
 // unlinked temporary file.
 int private_file() noexcept
 {
-    const int fd = memfd_create("brelconfig-stdin", MFD_CLOEXEC);
+    const int fd = memfd("brelconfig-stdin");
     if (fd >= 0 || errno != ENOSYS) {
         return fd;
     }
