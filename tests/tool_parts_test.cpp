@@ -17,6 +17,8 @@
 #include <clocale>
 #include <cmath>
 #include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <limits>
 #include <memory>
@@ -30,22 +32,26 @@ bool memfd_missing = false; // memfd_create fails as on a kernel before 3.17
 
 } // namespace
 
-// The tool calls syscall for memfd_create (see stdin_file.cpp).
+// The tool calls memfd_create through syscall (see stdin_file.cpp), and
+// nothing else here calls syscall, so the wrapper takes just that call's two
+// arguments.
 extern "C" long __real_syscall(long number, ...);
 extern "C" long __wrap_syscall(long number, ...)
 {
-    if (number == SYS_memfd_create && memfd_missing) {
+    if (number != SYS_memfd_create) {
+        std::fprintf(stderr, "unexpected syscall %ld\n", number);
+        std::abort();
+    }
+    if (memfd_missing) {
         errno = ENOSYS;
         return -1;
     }
     std::va_list args;
     va_start(args, number);
-    long a[6];
-    for (long &arg : a) {
-        arg = va_arg(args, long);
-    }
+    const char *name = va_arg(args, const char *);
+    const unsigned int flags = va_arg(args, unsigned int);
     va_end(args);
-    return __real_syscall(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+    return __real_syscall(number, name, flags);
 }
 
 namespace {
