@@ -32,12 +32,29 @@
 #include "brelconfig.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 namespace brelconfig {
+
+namespace detail {
+
+struct close_handle {
+    void operator()(config_t *handle) const noexcept { config_close(handle); }
+};
+using handle_owner = std::unique_ptr<config_t, close_handle>;
+
+struct free_text {
+    void operator()(char *text) const noexcept { std::free(text); }
+};
+using malloc_text = std::unique_ptr<char, free_text>;
+
+} // namespace detail
 
 /*
  * A NUL-terminated text for the C calls: a C string or a std::string, never
@@ -58,42 +75,70 @@ private:
 /* One loaded configuration file; closes its handle when destroyed. */
 class config {
 public:
-    /* std::nullopt when config_open fails: unreadable, invalid, a key
-       repeated within a section, or out of memory. */
+    /* An empty config: no handle, every getter gives std::nullopt and
+       refresh() and reload() give false. Lets a class hold a config as a
+       member before it has one to assign. */
+    config() noexcept = default;
+
+    /* std::nullopt when config_open fails (unreadable, invalid, a key
+       repeated within a section, or out of memory), or when the copy of the
+       path that reload() needs cannot be allocated. */
     [[nodiscard]] static std::optional<config> open(name_ref path) noexcept
     {
-        config_t *handle = config_open(path.c_str());
-        if (handle == nullptr) {
+        const char *text = path.c_str();
+        if (text == nullptr) {
             return std::nullopt;
         }
-        return config(handle);
-    }
-
-    config(config &&other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-
-    config &operator=(config &&other) noexcept
-    {
-        if (this != &other) {
-            config_close(handle_);
-            handle_ = std::exchange(other.handle_, nullptr);
+        // config_t is opaque, so reload() cannot ask the handle for its path.
+        const std::size_t size = std::strlen(text) + 1;
+        detail::malloc_text copy(static_cast<char *>(std::malloc(size)));
+        if (!copy) {
+            return std::nullopt;
         }
-        return *this;
+        std::memcpy(copy.get(), text, size);
+        detail::handle_owner handle(config_open(copy.get()));
+        if (!handle) {
+            return std::nullopt;
+        }
+        return config(std::move(handle), std::move(copy));
     }
 
+    /* Moving leaves the source empty; assigning closes what the target held. */
+    config(config &&) noexcept = default;
+    config &operator=(config &&) noexcept = default;
     config(const config &) = delete;
     config &operator=(const config &) = delete;
+    ~config() = default;
 
-    ~config() { config_close(handle_); }
+    /* config_refresh: releases the store, then loads the file into the same
+       handle. Every string_view obtained before is invalid afterwards,
+       whatever the result. false when the load failed: the config then holds
+       what was read before the failure, or nothing. */
+    [[nodiscard]] bool refresh() noexcept { return config_refresh(handle_.get()) == 1; }
 
-    /* Loads the file again. Every string_view obtained before is invalid
-       afterwards, whatever the result. false when the load failed: the
-       config then holds what was read before the failure. */
-    [[nodiscard]] bool refresh() noexcept { return config_refresh(handle_) == 1; }
+    /* Loads the file into a new handle and, only when that succeeds, closes
+       the current one and takes the new. true: every value is the file's
+       new one and every string_view obtained before is invalid. false (the
+       file is missing, invalid or repeats a key, memory ran out, or the
+       config is empty): nothing changed, every earlier string_view still
+       reads the same bytes. */
+    [[nodiscard]] bool reload() noexcept
+    {
+        if (!handle_) {
+            return false;
+        }
+        config_t *fresh = config_open(path_.get());
+        if (fresh == nullptr) {
+            return false;
+        }
+        handle_.reset(fresh);
+        return true;
+    }
 
     std::optional<std::string_view> get_string(name_ref section, name_ref key) const noexcept
     {
         const char *value = nullptr;
-        if (config_getstr(handle_, section.c_str(), key.c_str(), &value) == 0) {
+        if (config_getstr(handle_.get(), section.c_str(), key.c_str(), &value) == 0) {
             return std::nullopt;
         }
         return std::string_view(value);
@@ -102,7 +147,7 @@ public:
     std::optional<std::int32_t> get_int(name_ref section, name_ref key) const noexcept
     {
         std::int32_t value = 0;
-        if (config_getint(handle_, section.c_str(), key.c_str(), &value) == 0) {
+        if (config_getint(handle_.get(), section.c_str(), key.c_str(), &value) == 0) {
             return std::nullopt;
         }
         return value;
@@ -112,7 +157,7 @@ public:
                                  name_ref true_text) const noexcept
     {
         bool value = false;
-        if (config_getbool(handle_, section.c_str(), key.c_str(), true_text.c_str(), &value) ==
+        if (config_getbool(handle_.get(), section.c_str(), key.c_str(), true_text.c_str(), &value) ==
             0) {
             return std::nullopt;
         }
@@ -122,19 +167,24 @@ public:
     std::optional<float> get_float(name_ref section, name_ref key) const noexcept
     {
         float value = 0;
-        if (config_getflt(handle_, section.c_str(), key.c_str(), &value) == 0) {
+        if (config_getflt(handle_.get(), section.c_str(), key.c_str(), &value) == 0) {
             return std::nullopt;
         }
         return value;
     }
 
-    /* The C handle, for calls this class does not wrap; still owned here. */
-    const config_t *handle() const noexcept { return handle_; }
+    /* The C handle, for calls this class does not wrap; still owned here.
+       Null for an empty config. */
+    const config_t *handle() const noexcept { return handle_.get(); }
 
 private:
-    explicit config(config_t *handle) noexcept : handle_(handle) {}
+    config(detail::handle_owner handle, detail::malloc_text path) noexcept
+        : handle_(std::move(handle)), path_(std::move(path))
+    {
+    }
 
-    config_t *handle_; /* null only once moved from */
+    detail::handle_owner handle_; /* null only when empty */
+    detail::malloc_text path_;    /* what open() was given, for reload() */
 };
 
 } // namespace brelconfig

@@ -1,12 +1,13 @@
 // The C++ wrapper over the real library: what each getter gives for a table
-// of stored texts, failure without exceptions, refresh, and ownership that
-// moves with the object and is released exactly once.
+// of stored texts, failure without exceptions, refresh and reload, and
+// ownership that moves with the object and is released exactly once.
 #include "brelconfig.hpp"
 #include "handle_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <type_traits>
 
 namespace {
@@ -15,7 +16,8 @@ using brelconfig::config;
 
 static_assert(!std::is_copy_constructible_v<config> && !std::is_copy_assignable_v<config>);
 static_assert(std::is_nothrow_move_constructible_v<config> &&
-              std::is_nothrow_move_assignable_v<config>);
+              std::is_nothrow_move_assignable_v<config> &&
+              std::is_nothrow_default_constructible_v<config>);
 
 const char *const fixture = R"(top = 1
 [net]
@@ -82,6 +84,65 @@ TEST(Wrapper, RefreshReadsTheFileAgain)
     EXPECT_FALSE(cfg->refresh());
 }
 
+// What a daemon does on SIGHUP while someone else rewrites its file.
+TEST(WrapperReload, OnlyASuccessfulLoadReplacesTheStore)
+{
+    const std::string old_text = "[net]\nmtu = 1500\nname = old\n[wifi]\nssid = \"Living Room\"\n";
+    std::string path = write_file("wrapper_reload.conf", old_text);
+    std::optional<config> cfg = config::open(path);
+    ASSERT_TRUE(cfg.has_value());
+    // reload() must use its own copy of the path, not the caller's text.
+    const std::string real_path = path;
+    path = testing::TempDir() + "wrapper_other.conf";
+    const std::string_view name = *cfg->get_string("net", "name");
+    const std::string_view ssid = *cfg->get_string("wifi", "ssid");
+    struct failing_file {
+        const char *what;
+        std::optional<std::string> text; // nullopt: the file is gone
+    };
+    const failing_file failures[] = {
+        {"missing file", std::nullopt},
+        {"syntax error", "[net]\nmtu = 1400\nname = \"new\n"},
+        // refresh() would keep mtu and name new and lose ssid.
+        {"key repeated late", "[net]\nmtu = 1400\nname = new\n[wifi]\nssid = x\n[net]\nmtu = 1\n"},
+    };
+    for (const failing_file &f : failures) {
+        SCOPED_TRACE(f.what);
+        if (f.text) {
+            write_file("wrapper_reload.conf", *f.text);
+        } else {
+            ASSERT_EQ(std::remove(real_path.c_str()), 0);
+        }
+        EXPECT_FALSE(cfg->reload());
+        EXPECT_EQ(name, "old");
+        EXPECT_EQ(ssid, "Living Room");
+        EXPECT_EQ(cfg->get_int("net", "mtu"), 1500);
+        EXPECT_EQ(cfg->get_string("net", "name")->data(), name.data());
+    }
+    write_file("wrapper_reload.conf", "[net]\nmtu = 1400\nname = new\n");
+    EXPECT_TRUE(cfg->reload());
+    EXPECT_EQ(cfg->get_int("net", "mtu"), 1400);
+    EXPECT_EQ(cfg->get_string("net", "name"), "new");
+    EXPECT_EQ(cfg->get_string("wifi", "ssid"), std::nullopt);
+}
+
+TEST(Wrapper, EmptyConfigHoldsNothingUntilAssigned)
+{
+    const std::string path = write_file("wrapper_member.conf", "k = a\n");
+    config member;
+    EXPECT_EQ(member.handle(), nullptr);
+    EXPECT_EQ(member.get_string("", "k"), std::nullopt);
+    EXPECT_FALSE(member.reload());
+    EXPECT_FALSE(member.refresh());
+    std::optional<config> opened = config::open(path);
+    ASSERT_TRUE(opened.has_value());
+    member = std::move(*opened);
+    EXPECT_EQ(member.get_string("", "k"), "a");
+    write_file("wrapper_member.conf", "k = b\n");
+    EXPECT_TRUE(member.reload());
+    EXPECT_EQ(member.get_string("", "k"), "b");
+}
+
 TEST(Wrapper, OwnershipMovesAndIsReleasedOnce)
 {
     const std::string first = write_file("wrapper_a.conf", "k = a\n");
@@ -97,11 +158,15 @@ TEST(Wrapper, OwnershipMovesAndIsReleasedOnce)
     EXPECT_EQ(a->handle(), nullptr);
     EXPECT_EQ(a->get_string("", "k"), std::nullopt);
     EXPECT_FALSE(a->refresh());
+    EXPECT_FALSE(a->reload());
     // Assignment closes the old handle (ASan and memcheck see a leak or a
-    // double close) and takes the other.
+    // double close) and takes the other, with its path.
     moved = std::move(*b);
     EXPECT_EQ(moved.get_string("", "k"), "b");
     EXPECT_EQ(b->handle(), nullptr);
+    write_file("wrapper_b.conf", "k = b2\n");
+    EXPECT_TRUE(moved.reload());
+    EXPECT_EQ(moved.get_string("", "k"), "b2");
 }
 
 } // namespace
