@@ -57,19 +57,67 @@ using malloc_text = std::unique_ptr<char, free_text>;
 } // namespace detail
 
 /*
- * A NUL-terminated text for the C calls: a C string or a std::string, never
- * a std::string_view, which need not end in NUL. Holds only the pointer,
- * for the length of one call.
+ * A text for the C calls (a section, a key, a true text or a path), taken as
+ * a C string, a std::string or a std::string_view. A C string or a
+ * std::string is passed on as it is. A std::string_view need not end in NUL,
+ * so it is copied: into a buffer inside this object when it has fewer than
+ * inline_size bytes, else into one from malloc. Lives only for the call that
+ * takes it, which is why it can be neither copied nor kept.
+ *
+ * c_str() is null when the text can name nothing: a null pointer, a text
+ * with a NUL byte inside (stored names and values never hold one, so such a
+ * text is not looked up by its first part), or a long view whose copy could
+ * not be allocated. The C getters take null as "not found", so each of these
+ * reads as absent.
  */
 class name_ref {
 public:
+    static constexpr std::size_t inline_size = 128;
+
     name_ref(const char *text) noexcept : text_(text) {}
-    name_ref(const std::string &text) noexcept : text_(text.c_str()) {}
+
+    name_ref(const std::string &text) noexcept
+        : nul_inside_(text.find('\0') != std::string::npos)
+    {
+        if (!nul_inside_) {
+            text_ = text.c_str();
+        }
+    }
+
+    name_ref(std::string_view text) noexcept : nul_inside_(text.find('\0') != text.npos)
+    {
+        if (nul_inside_) {
+            return;
+        }
+        char *copy = inline_;
+        if (text.size() >= inline_size) {
+            owned_.reset(static_cast<char *>(std::malloc(text.size() + 1)));
+            copy = owned_.get();
+            if (copy == nullptr) {
+                return;
+            }
+        }
+        if (!text.empty()) { // a default view's data() is null
+            std::memcpy(copy, text.data(), text.size());
+        }
+        copy[text.size()] = '\0';
+        text_ = copy;
+    }
+
+    name_ref(const name_ref &) = delete;
+    name_ref &operator=(const name_ref &) = delete;
+    ~name_ref() = default;
 
     const char *c_str() const noexcept { return text_; }
 
+    /* Whether the text has a NUL byte inside, and so equals no stored text. */
+    bool has_nul() const noexcept { return nul_inside_; }
+
 private:
-    const char *text_;
+    const char *text_ = nullptr;
+    bool nul_inside_ = false;
+    detail::malloc_text owned_;
+    char inline_[inline_size];
 };
 
 /* One loaded configuration file; closes its handle when destroyed. */
@@ -137,8 +185,8 @@ public:
 
     std::optional<std::string_view> get_string(name_ref section, name_ref key) const noexcept
     {
-        const char *value = nullptr;
-        if (config_getstr(handle_.get(), section.c_str(), key.c_str(), &value) == 0) {
+        const char *value = find(section, key);
+        if (value == nullptr) {
             return std::nullopt;
         }
         return std::string_view(value);
@@ -156,6 +204,10 @@ public:
     std::optional<bool> get_bool(name_ref section, name_ref key,
                                  name_ref true_text) const noexcept
     {
+        if (true_text.has_nul()) {
+            // No stored value equals it, so a found key reads as false.
+            return find(section, key) != nullptr ? std::optional<bool>(false) : std::nullopt;
+        }
         bool value = false;
         if (config_getbool(handle_.get(), section.c_str(), key.c_str(), true_text.c_str(), &value) ==
             0) {
@@ -178,6 +230,14 @@ public:
     const config_t *handle() const noexcept { return handle_.get(); }
 
 private:
+    /* The stored text of the key, or null when absent. */
+    const char *find(const name_ref &section, const name_ref &key) const noexcept
+    {
+        const char *value = nullptr;
+        config_getstr(handle_.get(), section.c_str(), key.c_str(), &value);
+        return value;
+    }
+
     config(detail::handle_owner handle, detail::malloc_text path) noexcept
         : handle_(std::move(handle)), path_(std::move(path))
     {

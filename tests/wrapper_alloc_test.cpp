@@ -86,4 +86,28 @@ TEST(WrapperAllocation, FailedReloadKeepsEveryValueAndText)
     EXPECT_EQ(fail_at, load_allocations);
 }
 
+// Names: a C string, a std::string and a view shorter than the buffer inside
+// the call take no allocation; a longer view takes one, freed after the call,
+// and its failure reads as absent.
+TEST(WrapperAllocation, OnlyLongViewsAllocateAndTheirFailureReadsAsAbsent)
+{
+    const std::string key127(127, 'k');
+    const std::string key128(128, 'k');
+    fake_parser::play({true, {{"net", "mtu", "1500"}, {"net", key127, "a"}, {"net", key128, "b"}}});
+    std::optional<config> cfg = config::open("device.conf");
+    ASSERT_TRUE(cfg.has_value());
+    const std::string section = "net";
+    alloc_failure::arm(0);
+    EXPECT_EQ(cfg->get_string("net", "mtu"), "1500");
+    EXPECT_EQ(cfg->get_string(section, std::string("mtu")), "1500");
+    EXPECT_EQ(cfg->get_string(std::string_view(section), std::string_view(key127)), "a");
+    EXPECT_FALSE(alloc_failure::failed());
+    EXPECT_EQ(cfg->get_string(section, std::string_view(key128)), std::nullopt);
+    EXPECT_TRUE(alloc_failure::failed());
+    alloc_failure::arm(-1);
+    EXPECT_EQ(cfg->get_string(section, std::string_view(key128)), "b");
+    EXPECT_EQ(alloc_failure::held(), 0);
+    alloc_failure::disarm();
+}
+
 } // namespace

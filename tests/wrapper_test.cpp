@@ -84,6 +84,51 @@ TEST(Wrapper, RefreshReadsTheFileAgain)
     EXPECT_FALSE(cfg->refresh());
 }
 
+// A view must be cut to its length (it need not end in NUL), copied whole
+// past the buffer inside the call, and refused when a NUL is inside, even
+// where the text before the NUL is a stored name.
+TEST(WrapperNames, ViewsNameWhatTheyShow)
+{
+    using namespace std::string_view_literals;
+    const std::string long_section(300, 's');
+    const std::string key127(127, 'k');
+    const std::string key128(128, 'k');
+    const std::string path = write_file(
+        "wrapper_names.conf", "top = t\n[net]\nmtu = 1500\nflag = yes\n[" + long_section +
+                                  "]\n" + key127 + " = a\n" + key128 + " = b\n");
+    const std::string padded_path = path + ".old";
+    std::optional<config> cfg = config::open(std::string_view(padded_path).substr(0, path.size()));
+    ASSERT_TRUE(cfg.has_value());
+    struct name_case {
+        const char *what;
+        std::string_view section;
+        std::string_view key;
+        std::optional<std::string_view> value;
+    };
+    const name_case cases[] = {
+        {"cut from longer texts", "network"sv.substr(0, 3), "mtu_max"sv.substr(0, 3), "1500"},
+        {"empty default view", std::string_view(), "top", "t"},
+        {"127 bytes", long_section, key127, "a"},
+        {"128 bytes", long_section, key128, "b"},
+        {"NUL inside a section", "net\0work"sv, "mtu", std::nullopt},
+        {"NUL inside a key", "net", "mtu\0"sv, std::nullopt},
+        {"NUL at the start", "\0net"sv, "mtu", std::nullopt},
+    };
+    for (const name_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(cfg->get_string(c.section, c.key), c.value);
+    }
+    // The same rule for a std::string, which c_str() would cut at the NUL.
+    EXPECT_EQ(cfg->get_int(std::string("net\0x", 5), "mtu"), std::nullopt);
+    EXPECT_EQ(cfg->get_int(std::string("net"), std::string("mtu")), 1500);
+    // A true text is compared, not looked up: with a NUL inside it equals no
+    // value, so a found key is false.
+    EXPECT_EQ(cfg->get_bool("net", "flag", "yesno"sv.substr(0, 3)), true);
+    EXPECT_EQ(cfg->get_bool("net", "flag", "yes\0"sv), false);
+    EXPECT_EQ(cfg->get_bool("net", "nosuch", "yes\0"sv), std::nullopt);
+    EXPECT_FALSE(config::open(std::string_view(path + '\0')).has_value());
+}
+
 // What a daemon does on SIGHUP while someone else rewrites its file.
 TEST(WrapperReload, OnlyASuccessfulLoadReplacesTheStore)
 {
