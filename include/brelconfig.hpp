@@ -31,6 +31,8 @@
 
 #include "brelconfig.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -119,6 +121,76 @@ private:
     detail::malloc_text owned_;
     char inline_[inline_size];
 };
+
+/* What a strict read found. */
+enum class read_status : unsigned char {
+    ok,            /* value holds what the text says */
+    absent,        /* the section or the key does not exist */
+    not_a_number,  /* strict_int, strict_float: not one number in the type's form */
+    not_a_boolean, /* strict_bool: neither of the two words */
+    out_of_range,  /* a number in the right form that the type cannot hold */
+};
+
+/* The result of a strict read. value is T{} unless status is ok. */
+template <class T>
+struct strict {
+    read_status status = read_status::absent;
+    T value = T{};
+
+    constexpr explicit operator bool() const noexcept { return status == read_status::ok; }
+    constexpr T value_or(T fallback) const noexcept
+    {
+        return status == read_status::ok ? value : fallback;
+    }
+};
+
+namespace detail {
+
+/* from_chars takes a '-' but no '+'; "+-1" must stay refused. */
+constexpr std::string_view without_plus(std::string_view text) noexcept
+{
+    if (text.size() >= 2 && text[0] == '+' && text[1] != '-') {
+        text.remove_prefix(1);
+    }
+    return text;
+}
+
+inline strict<std::int32_t> read_int(std::string_view text) noexcept
+{
+    text = without_plus(text);
+    const char *end = text.data() + text.size();
+    std::int32_t number = 0;
+    const auto [stop, error] = std::from_chars(text.data(), end, number, 10);
+    if (error == std::errc::invalid_argument || stop != end) {
+        return {read_status::not_a_number, 0};
+    }
+    if (error == std::errc::result_out_of_range) {
+        return {read_status::out_of_range, 0};
+    }
+    return {read_status::ok, number};
+}
+
+inline strict<float> read_float(std::string_view text) noexcept
+{
+    text = without_plus(text);
+    const char *end = text.data() + text.size();
+    double number = 0;
+    const auto [stop, error] = std::from_chars(text.data(), end, number, std::chars_format::general);
+    if (error == std::errc::invalid_argument || stop != end) {
+        return {read_status::not_a_number, 0};
+    }
+    if (error == std::errc::result_out_of_range) {
+        return {read_status::out_of_range, 0};
+    }
+    // Through double and IEEE narrowing, as config_getflt reads.
+    const float narrowed = static_cast<float>(number);
+    if ((std::isinf(narrowed) && !std::isinf(number)) || (narrowed == 0 && number != 0)) {
+        return {read_status::out_of_range, 0};
+    }
+    return {read_status::ok, narrowed};
+}
+
+} // namespace detail
 
 /* One loaded configuration file; closes its handle when destroyed. */
 class config {
@@ -223,6 +295,38 @@ public:
             return std::nullopt;
         }
         return value;
+    }
+
+    /* The whole text as an optional sign and decimal digits. */
+    strict<std::int32_t> strict_int(name_ref section, name_ref key) const noexcept
+    {
+        const char *value = find(section, key);
+        return value != nullptr ? detail::read_int(value) : strict<std::int32_t>{};
+    }
+
+    /* The whole text as a decimal number in the C locale's form. */
+    strict<float> strict_float(name_ref section, name_ref key) const noexcept
+    {
+        const char *value = find(section, key);
+        return value != nullptr ? detail::read_float(value) : strict<float>{};
+    }
+
+    /* true for the true text, false for the false text, byte for byte. */
+    strict<bool> strict_bool(name_ref section, name_ref key, std::string_view true_text,
+                             std::string_view false_text) const noexcept
+    {
+        const char *value = find(section, key);
+        if (value == nullptr) {
+            return {};
+        }
+        const std::string_view text(value);
+        if (text == true_text) {
+            return {read_status::ok, true};
+        }
+        if (text == false_text) {
+            return {read_status::ok, false};
+        }
+        return {read_status::not_a_boolean, false};
     }
 
     /* The C handle, for calls this class does not wrap; still owned here.

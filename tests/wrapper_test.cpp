@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <type_traits>
@@ -13,6 +15,10 @@
 namespace {
 
 using brelconfig::config;
+using brelconfig::read_status;
+using brelconfig::strict;
+
+static_assert(std::is_trivially_copyable_v<strict<float>>);
 
 static_assert(!std::is_copy_constructible_v<config> && !std::is_copy_assignable_v<config>);
 static_assert(std::is_nothrow_move_constructible_v<config> &&
@@ -129,6 +135,185 @@ TEST(WrapperNames, ViewsNameWhatTheyShow)
     EXPECT_FALSE(config::open(std::string_view(path + '\0')).has_value());
 }
 
+// Strict reads: one table per type. Each text is stored quoted, so blanks
+// around it are kept.
+template <class Case, std::size_t N>
+std::optional<config> open_texts(const char *file, const Case (&cases)[N])
+{
+    std::string text = "[v]\n";
+    for (std::size_t i = 0; i < N; ++i) {
+        text += "k" + std::to_string(i) + " = \"" + cases[i].text + "\"\n";
+    }
+    return config::open(write_file(file, text));
+}
+
+TEST(WrapperStrict, IntIsASignAndDecimalDigitsWithinInt32)
+{
+    struct int_case {
+        const char *text;
+        read_status status;
+        std::int32_t value;
+    };
+    const int_case cases[] = {
+        {"42", read_status::ok, 42},
+        {"-17", read_status::ok, -17},
+        {"+5", read_status::ok, 5},
+        {"-0", read_status::ok, 0},
+        {"010", read_status::ok, 10},
+        {"00000000000000000000042", read_status::ok, 42},
+        {"2147483647", read_status::ok, INT32_MAX},
+        {"-2147483648", read_status::ok, INT32_MIN},
+        {"2147483648", read_status::out_of_range, 0},
+        {"-2147483649", read_status::out_of_range, 0},
+        {"+99999999999999999999", read_status::out_of_range, 0},
+        {"", read_status::not_a_number, 0},
+        {"+", read_status::not_a_number, 0},
+        {"-", read_status::not_a_number, 0},
+        {" 1", read_status::not_a_number, 0},
+        {"\t1", read_status::not_a_number, 0},
+        {"1 ", read_status::not_a_number, 0},
+        {"+-1", read_status::not_a_number, 0},
+        {"-+1", read_status::not_a_number, 0},
+        {"++1", read_status::not_a_number, 0},
+        {"0x1A", read_status::not_a_number, 0},
+        {"1e5", read_status::not_a_number, 0},
+        {"1.0", read_status::not_a_number, 0},
+        {"12abc", read_status::not_a_number, 0},
+        {"99999999999999999999x", read_status::not_a_number, 0}, // form before range
+    };
+    const std::optional<config> cfg = open_texts("wrapper_strict_int.conf", cases);
+    ASSERT_TRUE(cfg.has_value());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(std::string("\"") + cases[i].text + "\"");
+        const strict<std::int32_t> got = cfg->strict_int("v", "k" + std::to_string(i));
+        EXPECT_EQ(got.status, cases[i].status);
+        EXPECT_EQ(got.value, cases[i].value);
+        EXPECT_EQ(got.value_or(-7), cases[i].status == read_status::ok ? cases[i].value : -7);
+    }
+    EXPECT_EQ(cfg->strict_int("v", "nosuch").status, read_status::absent);
+    EXPECT_EQ(cfg->strict_int("nosuch", "k0").status, read_status::absent);
+}
+
+TEST(WrapperStrict, FloatIsADecimalNumberNarrowedLikeGetFloat)
+{
+    struct float_case {
+        const char *text;
+        read_status status;
+        std::optional<std::uint32_t> bits; // the float bit for bit; nullopt: a NaN
+    };
+    const float_case cases[] = {
+        {"1.5", read_status::ok, 0x3fc00000},
+        {"-2.5", read_status::ok, 0xc0200000},
+        {"+2.5", read_status::ok, 0x40200000},
+        {"0.1", read_status::ok, 0x3dcccccd},
+        {".5", read_status::ok, 0x3f000000},
+        {"5.", read_status::ok, 0x40a00000},
+        {"1e5", read_status::ok, 0x47c35000},
+        {"1E-3", read_status::ok, 0x3a83126f},
+        {"-0", read_status::ok, 0x80000000},
+        {"0e999", read_status::ok, 0x00000000}, // zero is not an underflow
+        {"inf", read_status::ok, 0x7f800000},
+        {"+Infinity", read_status::ok, 0x7f800000},
+        {"-INF", read_status::ok, 0xff800000},
+        {"nan", read_status::ok, std::nullopt},
+        {"-nan", read_status::ok, std::nullopt},
+        {"3.4028235e38", read_status::ok, 0x7f7fffff},               // largest float
+        {"3.4028235677973366e38", read_status::out_of_range, 0},    // rounds to infinity
+        {"1e39", read_status::out_of_range, 0},
+        {"-1e39", read_status::out_of_range, 0},
+        {"1e400", read_status::out_of_range, 0},                     // beyond double
+        {"1.17549435e-38", read_status::ok, 0x00800000},             // smallest normal
+        {"1e-40", read_status::ok, 0x000116c2},                      // subnormal float
+        {"1e-45", read_status::ok, 0x00000001},                      // smallest subnormal
+        {"8e-46", read_status::ok, 0x00000001},                      // rounds up to it
+        {"7e-46", read_status::out_of_range, 0},                     // rounds to zero
+        {"-1e-50", read_status::out_of_range, 0},
+        {"1e-310", read_status::out_of_range, 0},                    // subnormal double
+        {"1e-400", read_status::out_of_range, 0},                    // below any double
+        // Above the midpoint of 1 and the next float by less than half a
+        // double step: through double it ties to even, as get_float reads.
+        {"1.0000000596046447753906251", read_status::ok, 0x3f800000},
+        {"", read_status::not_a_number, 0},
+        {" 1.5", read_status::not_a_number, 0},
+        {"1.5 ", read_status::not_a_number, 0},
+        {"1,5", read_status::not_a_number, 0},
+        {"0x10", read_status::not_a_number, 0},
+        {"1e", read_status::not_a_number, 0},
+        {"1e400x", read_status::not_a_number, 0}, // form before range
+        {"+-1", read_status::not_a_number, 0},
+        {"++1", read_status::not_a_number, 0},
+        {"abc", read_status::not_a_number, 0},
+    };
+    const std::optional<config> cfg = open_texts("wrapper_strict_float.conf", cases);
+    ASSERT_TRUE(cfg.has_value());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(std::string("\"") + cases[i].text + "\"");
+        const strict<float> got = cfg->strict_float("v", "k" + std::to_string(i));
+        EXPECT_EQ(got.status, cases[i].status);
+        EXPECT_EQ(static_cast<bool>(got), cases[i].status == read_status::ok);
+        if (cases[i].bits) {
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(got.value), *cases[i].bits);
+        } else {
+            EXPECT_TRUE(std::isnan(got.value));
+        }
+    }
+    EXPECT_EQ(cfg->strict_float("v", "nosuch").status, read_status::absent);
+}
+
+// The strict float never follows LC_NUMERIC; get_float does, which shows the
+// locale took effect.
+TEST(WrapperStrict, FloatIgnoresTheNumericLocale)
+{
+    const std::string path = write_file("wrapper_locale.conf", "comma = 1,5\npoint = 1.5\n");
+    const std::optional<config> cfg = config::open(path);
+    ASSERT_TRUE(cfg.has_value());
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    }
+    const std::optional<float> lenient = cfg->get_float("", "comma");
+    const strict<float> comma = cfg->strict_float("", "comma");
+    const strict<float> point = cfg->strict_float("", "point");
+    std::setlocale(LC_NUMERIC, "C");
+    EXPECT_EQ(lenient, 1.5f);
+    EXPECT_EQ(comma.status, read_status::not_a_number);
+    EXPECT_EQ(point.status, read_status::ok);
+    EXPECT_EQ(point.value, 1.5f);
+}
+
+TEST(WrapperStrict, BoolIsOneOfTheTwoWords)
+{
+    struct bool_case {
+        const char *text;
+        const char *true_text;
+        const char *false_text;
+        read_status status;
+        bool value;
+    };
+    const bool_case cases[] = {
+        {"yes", "yes", "no", read_status::ok, true},
+        {"no", "yes", "no", read_status::ok, false},
+        {"Yes", "yes", "no", read_status::not_a_boolean, false},
+        {"yes ", "yes", "no", read_status::not_a_boolean, false},
+        {"1", "yes", "no", read_status::not_a_boolean, false},
+        {"", "yes", "no", read_status::not_a_boolean, false},
+        {"", "on", "", read_status::ok, false},
+        {"off", "on", "off", read_status::ok, false},
+        {"x", "x", "x", read_status::ok, true}, // equal words: the true text wins
+    };
+    const std::optional<config> cfg = open_texts("wrapper_strict_bool.conf", cases);
+    ASSERT_TRUE(cfg.has_value());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const bool_case &c = cases[i];
+        SCOPED_TRACE(std::string("\"") + c.text + "\" against \"" + c.true_text + "\"/\"" +
+                     c.false_text + "\"");
+        const strict<bool> got =
+            cfg->strict_bool("v", "k" + std::to_string(i), c.true_text, c.false_text);
+        EXPECT_EQ(got.status, c.status);
+        EXPECT_EQ(got.value, c.value);
+    }
+    EXPECT_EQ(cfg->strict_bool("v", "nosuch", "yes", "no").status, read_status::absent);
+}
+
 // What a daemon does on SIGHUP while someone else rewrites its file.
 TEST(WrapperReload, OnlyASuccessfulLoadReplacesTheStore)
 {
@@ -215,3 +400,14 @@ TEST(Wrapper, OwnershipMovesAndIsReleasedOnce)
 }
 
 } // namespace
+
+namespace brelconfig {
+
+void PrintTo(read_status status, std::ostream *out)
+{
+    static const char *const names[] = {"ok", "absent", "not_a_number", "not_a_boolean",
+                                        "out_of_range"};
+    *out << names[static_cast<int>(status)];
+}
+
+} // namespace brelconfig
