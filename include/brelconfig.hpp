@@ -7,22 +7,76 @@
  *     }
  *     std::int32_t mtu = cfg->get_int("network", "lan_mtu").value_or(1500);
  *     std::optional<std::string_view> ssid = cfg->get_string("wireless", "ssid");
+ *     ...
+ *     if (!cfg->reload()) {
+ *         // the file is bad: mtu, ssid and every value are still the old ones
+ *     }
+ *
+ * Loading again: reload() or refresh().
+ * - reload() loads the file into a new handle and closes the old one only
+ *   when that load succeeded. A missing or invalid file, a repeated key or a
+ *   lack of memory leaves the config as it was. Use it wherever the file is
+ *   written by someone else, as in a daemon that reloads on SIGHUP. It holds
+ *   two stores while it loads.
+ * - refresh() is config_refresh: it releases the store first and loads into
+ *   the same handle, so after a failure the config holds only what was read
+ *   before it: nothing for a missing file, part of the new values for a key
+ *   repeated late in the file. Use it only where memory for two stores at
+ *   once is lacking and losing the values to a bad file is acceptable.
  *
  * Lifetime: a std::string_view from get_string points into the handle's
- * store. It stays valid until the next refresh() of the config holding that
- * handle, or until that config is destroyed or assigned another; moving the
- * config along keeps it valid. Copy it into a std::string to keep it longer.
+ * store. It stays valid until the config's next refresh() (whatever its
+ * result), its next reload() that succeeds, or until the config is destroyed
+ * or assigned another; a failed reload() and moving the config along keep it
+ * valid. Copy it into a std::string to keep it longer.
  *
- * Every getter calls its C function and so follows its rules exactly
- * (brelconfig.h): get_int reads like strtol and clamps to int32, get_bool
- * compares with the given true text byte for byte, get_float reads through
- * strtod in the LC_NUMERIC locale and rounds to the nearest float. A getter
- * gives std::nullopt when the section or the key does not exist.
+ * Paths: open() keeps its own copy of the path, and every reload() and
+ * refresh() opens that path again, so a relative path is resolved against
+ * the working folder of that moment. A program that changes folder (daemon(3)
+ * goes to "/") gives open() an absolute path.
  *
- * Threads: as for the C API, one load (open or refresh) at a time in the
- * process; getters of one config may run side by side while no refresh or
- * destruction of it runs.
+ * Names (sections, keys, get_bool's true text, the path) are taken as const
+ * char *, std::string or std::string_view; see name_ref. Only a view of
+ * name_ref::inline_size bytes or more allocates.
  *
+ * Lenient getters (get_string, get_int, get_bool, get_float) call their C
+ * function and so follow its rules exactly (brelconfig.h): get_int reads like
+ * strtol and clamps to int32, get_bool compares with the given true text
+ * byte for byte, get_float reads through strtod in the LC_NUMERIC locale and
+ * rounds to the nearest float. They give std::nullopt when the section or
+ * the key does not exist; any text reads as some value.
+ *
+ * Strict reads (strict_int, strict_float, strict_bool) judge the whole text
+ * and return a strict<T>: a read_status and, when it is ok, the value.
+ * - strict_int: an optional '+' or '-' and one or more decimal digits, and
+ *   nothing else, not even a blank ("010" is 10; " 1", "0x1A", "1e5" and
+ *   "1.0" are not numbers). out_of_range beyond int32.
+ * - strict_float: an optional '+' and then what std::from_chars reads in
+ *   chars_format::general: an optional '-', digits with an optional '.' and
+ *   an optional exponent, or inf, infinity or nan in any case. No blanks, no
+ *   hexadecimal form, and the decimal point is always '.', whatever the
+ *   locale. Read as a double and narrowed to float as get_float does.
+ *   out_of_range when the text is beyond double, or is finite and becomes
+ *   an infinity as a float (beyond the largest float after rounding), or is
+ *   not zero and becomes zero (at most half the smallest subnormal float,
+ *   2^-150 or about 7.0e-46). Subnormal floats are in range. libstdc++ 12 reports
+ *   result_out_of_range for double underflow only below the smallest double
+ *   subnormal; either way such a text becomes out_of_range here, so the
+ *   result is the same on every toolchain.
+ * - strict_bool: true when the text equals the true text byte for byte,
+ *   false when it equals the false text (the true text is compared first,
+ *   so it wins if both words are the same), else not_a_boolean. The words
+ *   are compared as views and must not be null pointers.
+ * A strict read that is not ok gives T{} as its value; value_or() gives the
+ * caller's default instead.
+ *
+ * Threads: as for the C API, one load (open, reload or refresh) at a time in
+ * the process; getters of one config may run side by side while no reload,
+ * refresh or destruction of it runs.
+ *
+ * Needs C++17; strict_float needs std::from_chars for double (libstdc++ 11 or
+ * later, so a program that calls it needs GLIBCXX_3.4.29 on the device).
+ * Floating point must be IEEE, as for the library: no -ffast-math.
  * Nothing here throws or needs RTTI; it compiles with -fno-exceptions and
  * adds no symbol to libbrelconfig.
  */
@@ -175,7 +229,8 @@ inline strict<float> read_float(std::string_view text) noexcept
     text = without_plus(text);
     const char *end = text.data() + text.size();
     double number = 0;
-    const auto [stop, error] = std::from_chars(text.data(), end, number, std::chars_format::general);
+    const auto [stop, error] =
+        std::from_chars(text.data(), end, number, std::chars_format::general);
     if (error == std::errc::invalid_argument || stop != end) {
         return {read_status::not_a_number, 0};
     }
@@ -281,8 +336,8 @@ public:
             return find(section, key) != nullptr ? std::optional<bool>(false) : std::nullopt;
         }
         bool value = false;
-        if (config_getbool(handle_.get(), section.c_str(), key.c_str(), true_text.c_str(), &value) ==
-            0) {
+        if (config_getbool(handle_.get(), section.c_str(), key.c_str(), true_text.c_str(),
+                           &value) == 0) {
             return std::nullopt;
         }
         return value;
