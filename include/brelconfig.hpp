@@ -118,13 +118,15 @@ using malloc_text = std::unique_ptr<char, free_text>;
  * std::string is passed on as it is. A std::string_view need not end in NUL,
  * so it is copied: into a buffer inside this object when it has fewer than
  * inline_size bytes, else into one from malloc. Lives only for the call that
- * takes it, which is why it can be neither copied nor kept.
+ * takes it, which is why it can be neither copied nor kept; each one takes
+ * about inline_size bytes of the caller's stack for that call.
  *
  * c_str() is null when the text can name nothing: a null pointer, a text
  * with a NUL byte inside (stored names and values never hold one, so such a
  * text is not looked up by its first part), or a long view whose copy could
  * not be allocated. The C getters take null as "not found", so each of these
- * reads as absent.
+ * reads as absent; the one exception is a true text with a NUL inside, which
+ * get_bool reads as false for a key that exists, since it equals no value.
  */
 class name_ref {
 public:
