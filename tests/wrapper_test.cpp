@@ -268,6 +268,9 @@ TEST(WrapperStrict, FloatIgnoresTheNumericLocale)
     const std::optional<config> cfg = config::open(path);
     ASSERT_TRUE(cfg.has_value());
     if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+        if (BRELCONFIG_TEST_LOCALE_REQUIRED) {
+            FAIL() << "locale de_DE.UTF-8 is not installed (scripts/install-deps --test)";
+        }
         GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
     }
     const std::optional<float> lenient = cfg->get_float("", "comma");
