@@ -12,6 +12,26 @@
  * prints nothing, keeps no global state and does not tell one cause of
  * failure from another.
  *
+ * Reloading a file that others write, as a daemon does on SIGHUP:
+ * config_refresh releases the store before it loads, so after a bad file the
+ * handle holds nothing or only part of the new values, and every text taken
+ * from it before is gone. To keep the last good configuration, open a second
+ * handle on the same path and change over only when that load succeeds:
+ *
+ *     config_t *next = config_open(path);  // the path of the first open
+ *     if (next != NULL) {
+ *         read_values(next, &values);       // texts now point into next
+ *         config_close(current);            // the old texts are gone
+ *         current = next;
+ *     }                                     // else current and its texts stay
+ *
+ * A text belongs to the handle it came from and lives until that handle's
+ * next config_refresh or its config_close, whichever comes first: read the
+ * new values before closing the old handle, and after a failed open keep
+ * using the old ones. This holds two stores while the new one loads;
+ * config_refresh remains for where memory for two is lacking and losing the
+ * values to a bad file is acceptable.
+ *
  * Threads: a load (config_open or config_refresh, on any handle) must not
  * run at the same time as another load in the same process, because the
  * parser streams one parse at a time. (The parser built with this library
@@ -38,6 +58,11 @@ typedef struct config_t config_t;
  * the file cannot be read, is not valid, repeats a key within one section,
  * or memory runs out; nothing is half-loaded. path is copied: the caller may
  * free or change it afterwards. NULL path gives NULL.
+ *
+ * Each load (this one and every config_refresh) opens the copy as it is, so
+ * a relative path is resolved against the working folder at the time of
+ * that load. A program that changes folder after opening (daemon(3) moves
+ * to "/") gives an absolute path.
  */
 config_t *config_open(const char *path);
 
@@ -46,7 +71,8 @@ config_t *config_open(const char *path);
  * config_open. Returns 1 on success, 0 on failure (and for a NULL handle).
  * Texts from config_getstr become invalid either way. After a failure the
  * handle stays open and holds whatever was read before the failure (nothing
- * when the file could not be read); it must still be closed.
+ * when the file could not be read); it must still be closed. To keep the
+ * last good values instead, open a new handle (see the top of this file).
  */
 int config_refresh(config_t *handle);
 

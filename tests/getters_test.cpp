@@ -135,7 +135,6 @@ TEST(GetFlt, NanStaysNan)
 TEST(GetFlt, FollowsTheNumericLocale)
 {
     if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
-        // A build whose every test tool is required must not pass without it.
         if (BRELCONFIG_TEST_LOCALE_REQUIRED) {
             FAIL() << "locale de_DE.UTF-8 is not installed (scripts/install-deps --test)";
         }

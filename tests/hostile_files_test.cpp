@@ -2,6 +2,7 @@
 // each must either fail to open or load exactly what the syntax says, and
 // none may block or crash.
 #include "handle_support.h"
+#include "open_descriptors.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,7 @@ TEST(HostileFiles, OpenFailsOrLoadsExactlyWhatTheSyntaxSays)
     for (const hostile_case &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = c.make();
+        const std::vector<int> descriptors = open_descriptors();
         ASSERT_FALSE(path.empty());
         handle_ptr handle(config_open(path.c_str()));
         ASSERT_EQ(handle != nullptr, c.opens);
@@ -124,6 +126,8 @@ TEST(HostileFiles, OpenFailsOrLoadsExactlyWhatTheSyntaxSays)
         if (handle) {
             EXPECT_EQ(config_refresh(handle.get()), 1);
         }
+        handle.reset();
+        EXPECT_EQ(open_descriptors(), descriptors);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "alloc_failure.h"
 #include "brelparser.h"
 #include "brelparser_error.h"
+#include "open_descriptors.h"
 #include "scratch_file.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,6 +40,7 @@ TEST(ParserAllocationFailure, OpenFailsCleanlyAtEveryAllocation)
         // Reports size 0, so the buffer grows while it is read.
         {"/proc file", "/proc/self/status", 3},
     };
+    const std::vector<int> descriptors = open_descriptors();
     for (const file_case &c : cases) {
         long fail_at = 0;
         for (;; ++fail_at) {
@@ -58,6 +61,7 @@ TEST(ParserAllocationFailure, OpenFailsCleanlyAtEveryAllocation)
             }
             alloc_failure::disarm();
             EXPECT_EQ(alloc_failure::held(), 0);
+            EXPECT_EQ(open_descriptors(), descriptors);
             if (!failed) {
                 break;
             }

@@ -3,6 +3,7 @@
 // line and message in its .expected. Adding a case is adding two files.
 #include "brelparser.h"
 #include "brelparser_error.h"
+#include "open_descriptors.h"
 #include "scratch_file.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -81,6 +83,7 @@ TEST(ParserFixtures, GoodFilesStreamTheirExpectedEntries)
 {
     const std::vector<fs::path> files = cases_in(fixtures / "good");
     ASSERT_FALSE(files.empty()) << fixtures;
+    const std::vector<int> descriptors = open_descriptors();
     for (const fs::path &file : files) {
         SCOPED_TRACE(file.filename().string());
         ASSERT_NE(brelparser_opencfg(file.c_str()), 0) << describe_error();
@@ -88,6 +91,7 @@ TEST(ParserFixtures, GoodFilesStreamTheirExpectedEntries)
         EXPECT_EQ(dump_parse(), read_text(fs::path(file).replace_extension(".expected")));
         EXPECT_EQ(brelparser_getcfg(), nullptr);
         EXPECT_EQ(brelparser_closecfg(), 1);
+        EXPECT_EQ(open_descriptors(), descriptors);
     }
 }
 
@@ -95,6 +99,7 @@ TEST(ParserFixtures, BadFilesAreRefusedWithLineAndMessage)
 {
     const std::vector<fs::path> files = cases_in(fixtures / "bad");
     ASSERT_FALSE(files.empty()) << fixtures;
+    const std::vector<int> descriptors = open_descriptors();
     for (const fs::path &file : files) {
         SCOPED_TRACE(file.filename().string());
         EXPECT_EQ(brelparser_opencfg(file.c_str()), 0);
@@ -102,6 +107,7 @@ TEST(ParserFixtures, BadFilesAreRefusedWithLineAndMessage)
         EXPECT_EQ(brelparser_errorcfg()->sys_errno, 0);
         // Validated whole before anything is handed out: no entry at all.
         EXPECT_EQ(brelparser_getcfg(), nullptr);
+        EXPECT_EQ(open_descriptors(), descriptors);
     }
 }
 
@@ -130,6 +136,7 @@ TEST(Parser, OnlyReadableRegularFilesAreRead)
         // Regular, but reading at offset 0 (unmapped memory) fails.
         {"/proc/self/mem", EIO, "cannot read"},
     };
+    const std::vector<int> descriptors = open_descriptors();
     for (const refusal &c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(brelparser_opencfg(c.path.c_str()), 0);
@@ -137,6 +144,7 @@ TEST(Parser, OnlyReadableRegularFilesAreRead)
         EXPECT_EQ(error->sys_errno, c.sys_errno);
         EXPECT_STREQ(error->message, c.message);
         EXPECT_EQ(error->line, 0u);
+        EXPECT_EQ(open_descriptors(), descriptors);
     }
     EXPECT_EQ(brelparser_opencfg(nullptr), 0);
     EXPECT_EQ(brelparser_errorcfg()->sys_errno, EINVAL);
@@ -155,19 +163,32 @@ TEST(Parser, FileThatReportsNoSizeIsStillReadWhole)
     EXPECT_GT(entries, 5);
 }
 
-// A 32-bit size_t cannot hold the size of a file past 4 GiB: it must be
-// refused at once, not read as if it were the low 32 bits of its size.
+// A file too large for this process's memory must be refused at once with
+// EFBIG: on a 32-bit target one past 4 GiB, whose size would otherwise be
+// read as its low 32 bits; on 64-bit the largest file size, which only a
+// sparse file on tmpfs reaches.
 TEST(Parser, FileLargerThanTheAddressSpaceIsRefused)
 {
-    if (sizeof(std::size_t) > 4) {
-        GTEST_SKIP() << "only a 32-bit target has a size_t smaller than the file";
-    }
-    const fs::path path = fs::path(testing::TempDir()) / "huge.conf";
+    const bool wide = sizeof(std::size_t) > 4;
+    const fs::path dir = wide ? fs::path("/dev/shm") : fs::path(testing::TempDir());
+    const off_t size = wide ? std::numeric_limits<off_t>::max() : (off_t{1} << 32) + 16;
+    const fs::path path = dir / "brelparser_huge.conf";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    const bool sized = ::ftruncate(fd, (off_t{1} << 32) + 16) == 0; // sparse
+    if (fd < 0 && wide) {
+        GTEST_SKIP() << "no tmpfs at " << dir << ": " << std::strerror(errno);
+    }
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    const bool sized = ::ftruncate(fd, size) == 0; // sparse
+    const int why = errno;
     ::close(fd);
-    ASSERT_TRUE(sized) << std::strerror(errno);
+    if (!sized) {
+        fs::remove(path);
+        if (wide) {
+            GTEST_SKIP() << dir << " does not take a file of " << size << " bytes: "
+                         << std::strerror(why);
+        }
+        FAIL() << std::strerror(why);
+    }
     EXPECT_EQ(brelparser_opencfg(path.c_str()), 0);
     EXPECT_EQ(brelparser_errorcfg()->sys_errno, EFBIG);
     fs::remove(path);

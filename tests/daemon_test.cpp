@@ -1,0 +1,186 @@
+// The example daemon, run as a daemon is run: its file rewritten by someone
+// else, SIGHUP to reload, SIGTERM to stop. It is spawned through the command
+// prefix given on the command line (an emulator and its arguments, then the
+// daemon), so in a cross or memcheck build it runs under qemu or valgrind,
+// which pass the signals on to the program they run.
+#include "scratch_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+std::vector<std::string> daemon_command;
+
+// Generous: under valgrind the daemon takes seconds to start.
+constexpr int line_timeout_ms = 60000;
+
+// The daemon with its standard output on a pipe; killed and reaped if the
+// test ends before it does.
+class running_daemon {
+public:
+    explicit running_daemon(const std::string &config_path)
+    {
+        std::vector<std::string> words = daemon_command;
+        words.push_back(config_path);
+        std::vector<char *> argv;
+        for (std::string &w : words) {
+            argv.push_back(w.data());
+        }
+        argv.push_back(nullptr);
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        close(ends[1]);
+        out_ = ends[0];
+    }
+
+    running_daemon(const running_daemon &) = delete;
+    running_daemon &operator=(const running_daemon &) = delete;
+
+    ~running_daemon()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) {
+            close(out_);
+        }
+    }
+
+    bool started() const { return pid_ > 0; }
+
+    bool send(int signal_number) const { return kill(pid_, signal_number) == 0; }
+
+    // The next line without its newline; nullopt at the end of the output
+    // or when none comes in time.
+    std::optional<std::string> next_line()
+    {
+        for (;;) {
+            const std::size_t end = pending_.find('\n');
+            if (end != std::string::npos) {
+                std::string line = pending_.substr(0, end);
+                pending_.erase(0, end + 1);
+                return line;
+            }
+            pollfd ready{out_, POLLIN, 0};
+            const int polled = poll(&ready, 1, line_timeout_ms);
+            if (polled < 0 && errno == EINTR) {
+                continue;
+            }
+            if (polled <= 0) {
+                return std::nullopt;
+            }
+            char buffer[512];
+            const ssize_t got = read(out_, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                return std::nullopt;
+            }
+            pending_.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+
+    // The exit status once it ends; -1 when a signal ended it.
+    int wait()
+    {
+        int status = 0;
+        const pid_t ended = waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string pending_;
+};
+
+const char *const first_file = R"([network]
+hostname = router
+lan_mtu = 1500
+dhcp_server = yes
+[wireless]
+tx_power_dbm = 17.5
+)";
+const char *const typo_file = R"([network]
+hostname = "kitchen
+lan_mtu = 1400
+)";
+const char *const fixed_file = R"([network]
+hostname = "kitchen"
+lan_mtu = 1400
+)";
+
+TEST(ReloadDaemon, KeepsTheLastGoodValuesUntilTheFileLoadsAgain)
+{
+    // A relative path, from the folder the daemon starts in and then leaves.
+    ASSERT_EQ(chdir(testing::TempDir().c_str()), 0);
+    write_file("daemon_test.conf", first_file);
+    running_daemon daemon("daemon_test.conf");
+    ASSERT_TRUE(daemon.started());
+    const std::string first = "hostname=router lan_mtu=1500 dhcp_server=yes tx_power_dbm=17.5";
+    // Only once it has printed does it handle the signals.
+    ASSERT_EQ(daemon.next_line(), "loaded: " + first);
+
+    write_file("daemon_test.conf", typo_file);
+    ASSERT_TRUE(daemon.send(SIGHUP));
+    EXPECT_EQ(daemon.next_line(), "reload failed, kept: " + first);
+
+    write_file("daemon_test.conf", fixed_file);
+    ASSERT_TRUE(daemon.send(SIGHUP));
+    // What the file no longer says takes the daemon's defaults.
+    EXPECT_EQ(daemon.next_line(),
+              "reloaded: hostname=kitchen lan_mtu=1400 dhcp_server=no tx_power_dbm=20");
+
+    ASSERT_TRUE(daemon.send(SIGTERM));
+    EXPECT_EQ(daemon.next_line(), "stopped");
+    EXPECT_EQ(daemon.next_line(), std::nullopt);
+    // Under valgrind, 0 also means no memory error and no leak.
+    EXPECT_EQ(daemon.wait(), 0);
+}
+
+TEST(ReloadDaemon, AFileThatDoesNotLoadAtStartIsAnError)
+{
+    running_daemon daemon(testing::TempDir() + "daemon_test_missing.conf");
+    ASSERT_TRUE(daemon.started());
+    EXPECT_EQ(daemon.next_line(), std::nullopt);
+    EXPECT_EQ(daemon.wait(), 1);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    daemon_command.assign(argv + 1, argv + argc);
+    if (daemon_command.empty()) {
+        std::fprintf(stderr, "usage: daemon_tests [EMULATOR...] DAEMON\n");
+        return 2;
+    }
+    return RUN_ALL_TESTS();
+}
