@@ -97,16 +97,22 @@ TEST(StrictFloat, TakesOneNumberBetweenBlanksThatAFloatHolds)
         std::optional<float> value;
     } cases[] = {
         {"1.5", 1.5f},
-        {" \t1.5 \t", 1.5f},
+        {"+1.5", 1.5f},
+        {"1.5 \t", 1.5f},
         {"-0", -0.0f},
-        {"1e-45", 1e-45f},       // subnormal: rounding, as any float
-        {"1e-50", 0.0f},         // underflow reads as zero
-        {"0x1p3", 8.0f},
+        {"0e-999", 0.0f},
+        {"1e-45", 1e-45f}, // subnormal: rounded, as any float
         {"3.4028235e38", 3.4028235e38f},
         {"inf", inf},
         {"-Infinity", -inf},
-        {"1e39", std::nullopt},  // beyond float
-        {"1e999", std::nullopt}, // beyond double
+        {"1e39", std::nullopt},   // beyond float
+        {"1e999", std::nullopt},  // beyond double
+        {"1e-50", std::nullopt},  // not zero, but zero as a float
+        {"1e-400", std::nullopt}, // zero as a double too
+        {"0x1p3", std::nullopt},
+        {"-0X10", std::nullopt},
+        {"+-1", std::nullopt},
+        {" 1.5", std::nullopt},
         {"", std::nullopt},
         {"  ", std::nullopt},
         {".", std::nullopt},

@@ -320,6 +320,8 @@ TEST(ToolShow, PrintsEachSectionOnceInOrderOfFirstEntry)
         {{"show", show_conf, "nosuch"}, {"", "", 1}},
         {{"show", show_conf, "B"}, {"", "", 1}},
         {{"show", "-"}, {show_all, "", 0}, std::nullopt, read_text(show_conf)},
+        {{"show", scratch_file("show_late.conf", "[a]\nx = 1\n[]\ntop = 1\n")},
+         {"top = 1\n\n[a]\nx = 1\n", "", 0}},
         {{"show", scratch_file("show_empty.conf", "# nothing\n[empty]\n")}, {"", "", 0}},
         // A byte-order mark begins the key, not the text: a header keeps it there.
         {{"show", bom_key}, {"[]\n\xEF\xBB\xBFkey = 1\n\n[s]\nk = v\n", "", 0}},

@@ -60,9 +60,10 @@ bool strict_int(const char *text, int32_t &value) noexcept
 
 bool strict_float(const char *text, float &value) noexcept
 {
-    const char *start = skip_blanks(text);
-    // strtod would skip more kinds of space than the two blanks.
-    if (*start == '\0' || std::isspace(static_cast<unsigned char>(*start))) {
+    // strtod would skip leading space and take a hexadecimal form.
+    const char *digits = text + (*text == '+' || *text == '-' ? 1 : 0);
+    if (*text == '\0' || std::isspace(static_cast<unsigned char>(*text)) ||
+        (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))) {
         return false;
     }
     // glibc hands out its built-in C locale here without allocating.
@@ -72,14 +73,16 @@ bool strict_float(const char *text, float &value) noexcept
     }
     char *end = nullptr;
     errno = 0;
-    const double number = strtod_l(start, &end, c_locale);
-    const bool overflow = errno == ERANGE && std::isinf(number);
+    const double number = strtod_l(text, &end, c_locale);
+    const bool out_of_range = errno == ERANGE;
     freelocale(c_locale);
-    if (end == start || overflow || *skip_blanks(end) != '\0') {
+    if (end == text || *skip_blanks(end) != '\0') {
         return false;
     }
+    // Beyond double either way is ERANGE; beyond float shows in narrowing.
     const auto narrowed = static_cast<float>(number);
-    if (std::isinf(narrowed) && !std::isinf(number)) {
+    if ((std::isinf(narrowed) && !std::isinf(number)) ||
+        (narrowed == 0 && (number != 0 || out_of_range)) || (out_of_range && std::isinf(number))) {
         return false;
     }
     value = narrowed;

@@ -15,9 +15,11 @@ float lenient_float(const char *text) noexcept;
 // An optional sign and decimal digits, nothing else, within the int32 range.
 bool strict_int(const char *text, int32_t &value) noexcept;
 
-// A number as strtod reads it in the C locale, whatever the process's
-// locale, with nothing around it but blanks, and not too large for a float
-// unless it is written as an infinity.
+// A decimal number (or inf, infinity, nan) as strtod reads it in the C
+// locale, whatever the process's locale, from the first byte, with nothing
+// after it but blanks; not hexadecimal, not beyond a float unless written as
+// an infinity, and not a number other than zero that a float holds as zero.
+// The C++ wrapper's strict_float reads numbers alike.
 bool strict_float(const char *text, float &value) noexcept;
 
 // The shortest text that reads back, as the library reads it, to the same
