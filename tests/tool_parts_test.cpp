@@ -56,6 +56,12 @@ extern "C" long __wrap_syscall(long number, ...)
 
 namespace {
 
+// A scratch file's name of this process's own: builds may test side by side.
+std::string own(const std::string &name)
+{
+    return name + "." + std::to_string(::getpid());
+}
+
 TEST(StrictInt, TakesASignAndDigitsWithinInt32Only)
 {
     const struct {
@@ -160,7 +166,7 @@ using handle_ptr = std::unique_ptr<config_t, close_deleter>;
 // again: the listing must see every change that a lookup can show.
 TEST(Listing, SeesAFileThatChangedAfterItLoaded)
 {
-    const std::string loaded = write_file("listing_loaded.conf", "top = 1\n[a]\nx = 1\ny = 2\n");
+    const std::string loaded = write_file(own("listing_loaded.conf"), "top = 1\n[a]\nx = 1\ny = 2\n");
     const handle_ptr handle(config_open(loaded.c_str()));
     ASSERT_NE(handle, nullptr);
     const struct {
@@ -177,12 +183,12 @@ TEST(Listing, SeesAFileThatChangedAfterItLoaded)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.now);
-        const std::string now = write_file("listing_now.conf", c.now);
+        const std::string now = write_file(own("listing_now.conf"), c.now);
         listing names;
         EXPECT_EQ(read_listing(now.c_str(), handle.get(), false, names), c.status);
     }
     listing names;
-    const std::string gone = testing::TempDir() + "listing_gone.conf";
+    const std::string gone = testing::TempDir() + own("listing_gone.conf");
     EXPECT_EQ(read_listing(gone.c_str(), handle.get(), false, names), listing_status::not_opened);
 }
 
@@ -202,7 +208,7 @@ std::string explained(const std::string &path, int load_errno)
 // wrong: the tool says so and guesses no cause.
 TEST(Diagnose, AFailureThatTheSecondReadingCannotExplainIsNotGuessed)
 {
-    const std::string fine = write_file("diagnose_fine.conf", "[a]\nx = 1\n");
+    const std::string fine = write_file(own("diagnose_fine.conf"), "[a]\nx = 1\n");
     EXPECT_EQ(explained(fine, 0), "brelconfig: FILE: does not load\n");
     EXPECT_EQ(explained(fine, ENOMEM), "brelconfig: FILE: does not load: Cannot allocate memory\n");
 }
@@ -221,7 +227,7 @@ TEST(StdinFile, CopiesAllOfItsInputIntoAPrivateFile)
     for (int i = 0; content.size() < 200000; ++i) {
         content += "k" + std::to_string(i) + " = \xff\x01 value\n";
     }
-    const std::string source = write_file("stdin_source.conf", content);
+    const std::string source = write_file(own("stdin_source.conf"), content);
     for (const bool without_memfd : {false, true}) {
         SCOPED_TRACE(without_memfd ? "without memfd_create" : "with memfd_create");
         const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);

@@ -32,8 +32,8 @@ enum class parser_kind { tree, minimal, any };
 
 parser_kind parser = parser_kind::tree;
 std::vector<std::string> tool_command;
-// Under the test's scratch folder, one for each parser: the runs against
-// different parsers may go at the same time.
+// A folder of this run's own under the scratch folder: runs against other
+// parsers, or of other builds, may go at the same time.
 std::string scratch_name;
 const std::string fixtures = BRELCONFIG_TOOL_FIXTURES;
 const std::string example = BRELCONFIG_EXAMPLE;
@@ -586,7 +586,8 @@ int main(int argc, char **argv)
                  : kind == "--parser=minimal" ? parser_kind::minimal
                                               : parser_kind::any;
         tool_command.assign(argv + 2, argv + argc);
-        scratch_name = "tool_tests_" + kind.substr(kind.find('=') + 1);
+        scratch_name = "tool_tests_" + kind.substr(kind.find('=') + 1) + "." +
+                       std::to_string(::getpid());
         std::filesystem::create_directories(testing::TempDir() + scratch_name);
     }
     if (tool_command.empty()) {
@@ -595,5 +596,9 @@ int main(int argc, char **argv)
     }
     // A tool that leaves its input unread must not kill the test.
     std::signal(SIGPIPE, SIG_IGN);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    if (status == 0) {
+        std::filesystem::remove_all(testing::TempDir() + scratch_name);
+    }
+    return status;
 }
