@@ -13,13 +13,17 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -238,6 +242,69 @@ TEST(ToolGet, MissingSectionOrKeyExitsOneSilently)
         {{"get", "--float", values, "v", "top"}, {"", "", 1}},
         {{"get", "--bool", "x", values, "v", "nosuch"}, {"", "", 1}},
     });
+}
+
+// The float printed is the shortest text that reads back, as the library
+// reads it, to the same float: some need all of nine significant digits.
+TEST(ToolGet, FloatsPrintAsTextThatReadsBackBitForBit)
+{
+    const char *const texts[] = {
+        "0.1", "-2.5", "17.5e0", "0x10", "abc", "-0", "1e39", "-1e39", "inf", "-Infinity",
+        "3.4028235e38", "1e-40", "1e-45", "1e-50", "-1e-50", "1.0000000596046447753906251",
+        "16777217", "10.0000105", "1.00000012", "1.17549435e-38", "0.333333343", "16777215",
+        "-8388607.5", "9.99999944e-39",
+    };
+    std::string conf = "[f]\n";
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        conf += "k" + std::to_string(i) + " = " + texts[i] + "\n";
+    }
+    const std::string path = scratch_file("floats.conf", conf);
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        SCOPED_TRACE(texts[i]);
+        const outcome got = run({"get", "--float", path, "f", "k" + std::to_string(i)});
+        ASSERT_EQ(got.status, 0) << got.err;
+        ASSERT_FALSE(got.out.empty());
+        ASSERT_EQ(got.out.back(), '\n');
+        const float stored = static_cast<float>(std::strtod(texts[i], nullptr));
+        const float printed = static_cast<float>(std::strtod(got.out.c_str(), nullptr));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(printed), std::bit_cast<std::uint32_t>(stored))
+            << got.out;
+        EXPECT_LE(got.out.size(), 16u) << "not the shortest text: " << got.out;
+    }
+}
+
+// A tool that leaked a descriptor per load would run out of them in a long
+// check: under a limit of 64, 400 loads must all say what they should.
+TEST(ToolLoad, ManyLoadsLeaveNoDescriptorsOpen)
+{
+    const std::string missing = fixture("missing.conf");
+    const std::string repeat = fixture("repeat.conf");
+    std::vector<std::string> args{"check"};
+    std::string want;
+    for (int i = 0; i < 100; ++i) {
+        args.insert(args.end(), {example, missing, repeat, values});
+    }
+    const outcome once = run({"check", missing, repeat});
+    ASSERT_EQ(once.status, 2);
+    for (int i = 0; i < 100; ++i) {
+        want += once.err;
+    }
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const outcome got = run(args);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(got.status, 2);
+    // The first line that differs, rather than 200 of them.
+    std::size_t at = 0;
+    while (at < got.err.size() && at < want.size() && got.err[at] == want[at]) {
+        ++at;
+    }
+    const std::size_t line = got.err.rfind('\n', at) == std::string::npos ? 0 : got.err.rfind('\n', at) + 1;
+    EXPECT_TRUE(got.err == want) << "from byte " << at << ": "
+                                 << got.err.substr(line, got.err.find('\n', at) - line);
 }
 
 TEST(ToolOutput, AFailedWriteExitsSeventyFour)
