@@ -31,6 +31,16 @@ set(BRELCONFIG_TARGET_PAGE_SIZE "4096" CACHE STRING
 set(BRELCONFIG_TARGET_ROOT "${default_target_root}" CACHE PATH
     "Root of the target's shared libraries, for the emulator")
 set(BRELCONFIG_EMULATOR "qemu-mipsel" CACHE STRING "User-mode emulator that runs the tests")
+# A soft-float loader skips hard-float libraries and the other way round, so
+# the built files and the target's libc must agree; the elf_interface test
+# checks them.
+if(BRELCONFIG_CROSS_FLAGS MATCHES "(^| )-msoft-float( |$)")
+  set(default_float_abi soft)
+else()
+  set(default_float_abi hard)
+endif()
+set(BRELCONFIG_TARGET_FLOAT_ABI "${default_float_abi}" CACHE STRING
+    "soft or hard: the floating-point ABI that every built file must have")
 # try_compile projects read this file again and need the same values.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES
      BRELCONFIG_CROSS_PREFIX BRELCONFIG_CROSS_SYSROOT BRELCONFIG_CROSS_FLAGS

@@ -1,5 +1,8 @@
 # Checks the dynamic interface of the built libraries with readelf:
 #   cmake -DREADELF=... -DLIBRARY=libbrelconfig.so.0 -DPARSER=libbrelparser.so -P elf_interface.cmake
+# and, given FLOAT_ABI (soft or hard, for MIPS), that the floating-point ABI
+# of the library, the parser, the TOOL and the target's LIBC (each optional)
+# is that one.
 set(expected_exports
   config_close config_getbool config_getflt config_getint config_getstr config_open config_refresh)
 set(expected_needed libbrelparser.so libc.so.6)
@@ -58,3 +61,35 @@ dynamic_tag(${LIBRARY} SONAME soname)
 expect("libbrelconfig SONAME" "${soname}" "libbrelconfig.so.0")
 dynamic_tag(${PARSER} SONAME parser_soname)
 expect("libbrelparser SONAME" "${parser_soname}" "libbrelparser.so")
+
+# MIPS: glibc's loader skips a library whose floating-point ABI differs from
+# the program's, so a soft-float device cannot load a hard-float build.
+function(float_abi file out)
+  readelf_lines(lines -A ${file})
+  set(abi "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^FP ABI: +(.+)$")
+      set(abi "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  set(${out} "${abi}" PARENT_SCOPE)
+endfunction()
+
+if(FLOAT_ABI STREQUAL "soft")
+  set(abi_pattern "^Soft float$")
+elseif(FLOAT_ABI STREQUAL "hard")
+  set(abi_pattern "^Hard float")
+elseif(FLOAT_ABI)
+  message(FATAL_ERROR "FLOAT_ABI is soft or hard, not ${FLOAT_ABI}")
+endif()
+if(FLOAT_ABI)
+  foreach(file IN LISTS LIBRARY PARSER TOOL LIBC)
+    get_filename_component(name ${file} NAME)
+    float_abi(${file} abi)
+    if(abi MATCHES "${abi_pattern}")
+      message(STATUS "${name} floating-point ABI: ${abi}")
+    else()
+      message(SEND_ERROR "${name} floating-point ABI: got [${abi}], want ${FLOAT_ABI} float")
+    endif()
+  endforeach()
+endif()
