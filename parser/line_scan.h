@@ -1,14 +1,14 @@
 // Finding the lines of a file's buffer: for each line where it ends, its
 // first '=', and whether it holds a byte that only the full grammar reads.
-// Two ways to the same answers: 64 bytes at a time with SSE2 where the
-// target has it (every x86-64), memchr calls elsewhere.
+// Two ways to the same answers, each in one pass over the buffer: 64 bytes
+// at a time with SSE2 where the target has it (every x86-64), a byte at a
+// time through a table elsewhere (MIPS32 has no vector unit).
 #ifndef BRELPARSER_LINE_SCAN_H
 #define BRELPARSER_LINE_SCAN_H
 
-#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,7 +19,8 @@ namespace brelparser {
 struct line_marks {
     char *stop;   // end of the line's text: its LF, or the CR of its CR LF
     char *equals; // first '=' before stop, or null
-    // '#', ';', '"' or a CR before stop: the line needs the full grammar.
+    // '#', ';', '"', a CR or a NUL before stop: the line needs the full
+    // grammar (or holds a NUL, which no file may).
     bool special;
     char *next; // where the next line begins; the buffer's end after the last
 };
@@ -37,53 +38,90 @@ inline char *next_after(char *newline, char *end) noexcept
     return newline == end ? end : newline + 1;
 }
 
-// A memchr for the line end and the '=', and one for each special byte over
-// the rest of the buffer, looked up again only once passed.
-class memchr_scanner {
+// Each byte looked up in a table of the bytes that matter, four of them to a
+// branch. A memchr per line for its end and its '=', and one per rare byte,
+// read every byte several times, and on a short line each call cost more
+// than the bytes it read.
+class table_scanner {
 public:
-    memchr_scanner(char *from, char *end) noexcept : end_(end)
-    {
-        for (std::size_t i = 0; i < std::size(bytes); ++i) {
-            next_[i] = find(from, bytes[i]);
-        }
-        first_ = *std::min_element(std::begin(next_), std::end(next_));
-    }
+    // Bytes after *end (the buffer's terminating NUL) that must be readable:
+    // the four bytes read together start at most at end.
+    static constexpr std::size_t padding = 3;
+
+    table_scanner(char *, char *end) noexcept : end_(end) {}
 
     // start: the buffer's start, or the last line's next.
     line_marks line(char *start) noexcept
     {
-        char *newline = find(start, '\n');
-        char *stop = stop_before(newline, start);
-        auto *equals = static_cast<char *>(std::memchr(start, '=', stop - start));
-        return {stop, equals, first_special(start) < stop, next_after(newline, end_)};
+        char *equals = nullptr;
+        bool special = false;
+        for (char *at = start;; ++at) {
+            // Four bytes to a branch until one of them matters; the NUL at
+            // end stops it. Then the first of the four, without a branch per
+            // byte.
+            unsigned k0, k1, k2, k3;
+            do {
+                k0 = kind(at[0]);
+                k1 = kind(at[1]);
+                k2 = kind(at[2]);
+                k3 = kind(at[3]);
+                at += 4;
+            } while ((k0 | k1 | k2 | k3) == ordinary);
+            unsigned k = k3;
+            int back = 1;
+            if (k2 != ordinary) {
+                k = k2;
+                back = 2;
+            }
+            if (k1 != ordinary) {
+                k = k1;
+                back = 3;
+            }
+            if (k0 != ordinary) {
+                k = k0;
+                back = 4;
+            }
+            at -= back;
+            if (k == newline) {
+                return {at, equals, special, at + 1};
+            }
+            if (k == equals_sign) {
+                equals = equals != nullptr ? equals : at;
+            } else if (k == carriage_return) {
+                // The CR of a CR LF, or the one just before the end, ends the line.
+                if (at[1] == '\n') {
+                    return {at, equals, special, at + 2};
+                }
+                if (at + 1 == end_) {
+                    return {at, equals, special, end_};
+                }
+                special = true;
+            } else if (k == nul && at == end_) {
+                return {at, equals, special, end_};
+            } else {
+                special = true;
+            }
+        }
     }
 
 private:
-    static constexpr char bytes[] = {'\r', '#', ';', '"'};
+    enum : unsigned char { ordinary, newline, equals_sign, carriage_return, nul, mark };
 
-    char *find(char *from, char c) const noexcept
-    {
-        void *at = std::memchr(from, c, end_ - from);
-        return at != nullptr ? static_cast<char *>(at) : end_;
-    }
+    static constexpr std::array<unsigned char, 256> kinds = [] {
+        std::array<unsigned char, 256> table{};
+        table['\n'] = newline;
+        table['='] = equals_sign;
+        table['\r'] = carriage_return;
+        table['\0'] = nul;
+        table['#'] = mark;
+        table[';'] = mark;
+        table['"'] = mark;
+        return table;
+    }();
 
-    const char *first_special(char *from) noexcept
-    {
-        if (first_ >= from) {
-            return first_;
-        }
-        for (std::size_t i = 0; i < std::size(bytes); ++i) {
-            if (next_[i] < from) {
-                next_[i] = find(from, bytes[i]);
-            }
-        }
-        first_ = *std::min_element(std::begin(next_), std::end(next_));
-        return first_;
-    }
+    static unsigned kind(char c) noexcept { return kinds[static_cast<unsigned char>(c)]; }
 
     char *end_;
-    char *next_[std::size(bytes)];
-    char *first_; // the least of next_
 };
 
 #if defined(__SSE2__)
@@ -165,7 +203,9 @@ private:
             newlines |= mask(equal(v, '\n'), i);
             equals |= mask(equal(v, '='), i);
             crs |= mask(equal(v, '\r'), i);
-            marks |= mask(_mm_or_si128(_mm_or_si128(equal(v, '#'), equal(v, ';')), equal(v, '"')), i);
+            marks |= mask(_mm_or_si128(_mm_or_si128(equal(v, '#'), equal(v, ';')),
+                                       _mm_or_si128(equal(v, '"'), equal(v, '\0'))),
+                          i);
         }
         const std::uint64_t before_line_end =
             (newlines >> 1) | (std::uint64_t{line_end_follows} << 63);
@@ -182,8 +222,10 @@ private:
 };
 
 using line_scanner = sse2_scanner;
+constexpr std::size_t line_scanner_padding = 0;
 #else
-using line_scanner = memchr_scanner;
+using line_scanner = table_scanner;
+constexpr std::size_t line_scanner_padding = table_scanner::padding;
 #endif
 
 } // namespace brelparser

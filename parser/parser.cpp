@@ -49,11 +49,6 @@ void release_parse(parse_state &st) noexcept
     st.next = 0;
 }
 
-unsigned long line_of(const char *data, const char *at) noexcept
-{
-    return 1 + static_cast<unsigned long>(std::count(data, at, '\n'));
-}
-
 // Cuts a view out of the buffer as a NUL-terminated text. Writing at the end
 // of the view is safe: it lies within the current line, at its end, or on
 // the NUL that follows the buffer, and nothing before the next line is read
@@ -78,20 +73,22 @@ parsed_line full_line(char *start, char *stop) noexcept
 
 // The same reading for a line without CR, comment marks or quotes, in far
 // fewer steps: trim, then a split at its first '=' (null when it has none).
-// Headers, one per section, are left to the grammar.
+// Headers, one per section, are left to the grammar. *stop ends the line (an
+// LF, a CR or the NUL after the buffer) and is no blank, nor are the line's
+// outer characters once found, so no trim needs a bound.
 parsed_line plain_line(char *start, char *stop, char *equals) noexcept
 {
     char *first = start;
-    char *last = stop;
-    while (first < last && is_blank(*first)) {
+    while (is_blank(*first)) {
         ++first;
     }
-    while (last > first && is_blank(last[-1])) {
-        --last;
-    }
     parsed_line line;
-    if (first == last) {
+    if (first == stop) {
         return line;
+    }
+    char *last = stop;
+    while (is_blank(last[-1])) {
+        --last;
     }
     if (*first == '[') {
         return full_line(start, stop);
@@ -101,14 +98,18 @@ parsed_line plain_line(char *start, char *stop, char *equals) noexcept
         line.name = std::string_view(first, last - first);
         return line;
     }
-    // The line is trimmed already: only the blanks around the '=' remain.
+    // Only the blanks around the '=' remain, which lies in [first, last).
     char *key_end = equals;
-    while (key_end > first && is_blank(key_end[-1])) {
-        --key_end;
+    if (key_end != first) {
+        while (is_blank(key_end[-1])) {
+            --key_end;
+        }
     }
     char *value = equals + 1;
-    while (value < last && is_blank(*value)) {
-        ++value;
+    if (value != last) {
+        while (is_blank(*value)) {
+            ++value;
+        }
     }
     line.name = std::string_view(first, key_end - first);
     line.value = std::string_view(value, last - value);
@@ -140,20 +141,31 @@ bool make_room(parse_state &st, std::size_t &capacity, std::size_t file_size) no
     return true;
 }
 
+// A NUL byte anywhere in the file outranks any syntax error: the file is
+// not text. from is the start of line number; the lines before it hold
+// none, and their line ends may have been overwritten already.
+bool nul_from(parse_state &st, const char *from, const char *end, unsigned long number) noexcept
+{
+    const void *nul = std::memchr(from, '\0', static_cast<std::size_t>(end - from));
+    if (nul == nullptr) {
+        return false;
+    }
+    const auto *at = static_cast<const char *>(nul);
+    st.error = {nul_byte, 0, number + static_cast<unsigned long>(std::count(from, at, '\n'))};
+    return true;
+}
+
 // One pass over the file: checks every line and records every entry. On
-// failure fills st.error: a NUL byte anywhere first (the file is not text),
-// else the first line that breaks the syntax.
+// failure fills st.error: a NUL byte anywhere first, else the first line
+// that breaks the syntax.
 bool cut_entries(parse_state &st, char *data, std::size_t size) noexcept
 {
     char *const end = data + size;
-    if (const void *nul = std::memchr(data, '\0', size)) {
-        st.error = {nul_byte, 0, line_of(data, static_cast<const char *>(nul))};
-        return false;
-    }
     char *next = data;
     if (std::string_view(data, size).starts_with(byte_order_mark)) {
         next += byte_order_mark.size();
     }
+    static_assert(file_text::padding >= line_scanner_padding);
     line_scanner lines(next, end);
     std::size_t capacity = 0;
     const char *section = "";
@@ -161,10 +173,16 @@ bool cut_entries(parse_state &st, char *data, std::size_t size) noexcept
         char *const start = next;
         const line_marks marks = lines.line(start);
         next = marks.next;
+        // The scanner counts a NUL as special, so only these lines can hold one.
+        if (marks.special && nul_from(st, start, marks.stop, number)) {
+            return false;
+        }
         const parsed_line line = marks.special ? full_line(start, marks.stop)
                                                : plain_line(start, marks.stop, marks.equals);
         if (line.kind == line_kind::error) {
-            st.error = {line.error, 0, number};
+            if (!nul_from(st, start, end, number)) {
+                st.error = {line.error, 0, number};
+            }
             return false;
         }
         if (line.kind == line_kind::section) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -47,12 +48,14 @@ file_text read_file(const char *path) noexcept
     if (!S_ISREG(info.st_mode)) {
         return failure(0, true);
     }
-    // One byte more than the file, for the terminating NUL and to see EOF
-    // without a second buffer; files that report size 0 (in /proc) still grow.
+    // Reads go into all but the padding: one byte more than the file, for the
+    // terminating NUL and to see EOF without a second buffer. Files that
+    // report size 0 (in /proc) still grow.
     if (static_cast<std::uintmax_t>(info.st_size) >= SIZE_MAX / 2) {
         return failure(EFBIG);
     }
-    std::size_t capacity = static_cast<std::size_t>(info.st_size) + 1;
+    constexpr std::size_t padding = file_text::padding;
+    std::size_t capacity = static_cast<std::size_t>(info.st_size) + 1 + padding;
     std::unique_ptr<char, void (*)(void *)> data(static_cast<char *>(std::malloc(capacity)),
                                                  &std::free);
     if (!data) {
@@ -60,7 +63,7 @@ file_text read_file(const char *path) noexcept
     }
     std::size_t size = 0;
     for (;;) {
-        if (size == capacity) {
+        if (size == capacity - padding) {
             if (capacity >= SIZE_MAX / 2) {
                 return failure(EFBIG);
             }
@@ -72,7 +75,7 @@ file_text read_file(const char *path) noexcept
             data.reset(bigger);
             capacity *= 2;
         }
-        const ssize_t got = ::read(file.fd, data.get() + size, capacity - size);
+        const ssize_t got = ::read(file.fd, data.get() + size, capacity - padding - size);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -84,8 +87,9 @@ file_text read_file(const char *path) noexcept
         }
         size += static_cast<std::size_t>(got);
     }
-    // size < capacity here: the loop only ends on a read into free space.
-    data.get()[size] = '\0';
+    // size < capacity - padding here: the loop only ends on a read into free
+    // space.
+    std::memset(data.get() + size, '\0', 1 + padding);
     file_text text;
     text.size = size;
     text.data = data.release();

@@ -7,7 +7,12 @@
 namespace brelparser {
 
 struct file_text {
-    char *data = nullptr; // malloc'd, size + 1 bytes, data[size] == '\0'; null on failure
+    // Bytes after the text's terminating NUL, all NUL too, so that a scan
+    // may read a few bytes at a time up to the NUL without checking first.
+    static constexpr std::size_t padding = 3;
+
+    // malloc'd, size + 1 + padding bytes from data[size] on all '\0'; null on failure
+    char *data = nullptr;
     std::size_t size = 0;
     int sys_errno = 0;       // on failure: errno of the call that failed, or 0
     bool not_regular = false; // on failure: the path names no regular file

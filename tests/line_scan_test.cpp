@@ -47,18 +47,19 @@ marks reference_line(const char *data, long start, long size)
         if (data[i] == '=' && m.equals < 0) {
             m.equals = i;
         }
-        if (std::string_view("\r#;\"").find(data[i]) != std::string_view::npos) {
+        if (std::string_view("\r#;\"\0", 5).find(data[i]) != std::string_view::npos) {
             m.special = true;
         }
     }
     return m;
 }
 
-template <typename Scanner>
+template <typename Scanner, std::size_t padding = 0>
 std::vector<marks> scan_all(const std::string &text)
 {
-    // Exactly size + 1 bytes, as the parser's buffer may be.
-    const std::unique_ptr<char[]> data(new char[text.size() + 1]);
+    // Exactly the bytes that the scanner may read: the text, its NUL and the
+    // padding it asks for.
+    const std::unique_ptr<char[]> data(new char[text.size() + 1 + padding]());
     std::memcpy(data.get(), text.c_str(), text.size() + 1);
     char *const end = data.get() + text.size();
     std::vector<marks> lines;
@@ -86,7 +87,8 @@ std::vector<marks> reference_all(const std::string &text)
 void expect_all_agree(const std::string &text)
 {
     const std::vector<marks> expected = reference_all(text);
-    EXPECT_EQ(scan_all<brelparser::memchr_scanner>(text), expected);
+    EXPECT_EQ((scan_all<brelparser::table_scanner, brelparser::table_scanner::padding>(text)),
+              expected);
 #if defined(__SSE2__)
     EXPECT_EQ(scan_all<brelparser::sse2_scanner>(text), expected);
 #endif
@@ -107,6 +109,10 @@ TEST(LineScan, EdgeCases)
         "\n\n\n",
         "a=b=c\n",
         "a\nb\r\nc",
+        std::string("k=\0v\n\0", 6), // a NUL in a line needs the grammar, which refuses it
+        // Short buffers and the last bytes, which the table is not read
+        // four at a time for.
+        "a", "ab", "a=", "abc", "ab\n", "ab\r", "abcd", "abc=", "abcd\n", "abcde#",
         // Around the 64-byte block boundary: line ends, CRs, '=' and marks on
         // either side of it, and a buffer that ends exactly there.
         repeat('a', 63) + "\n" + "b=c\n",
@@ -128,11 +134,11 @@ TEST(LineScan, EdgeCases)
 TEST(LineScan, RandomBuffersOfTheBytesThatMatter)
 {
     std::mt19937 random(20261222);
-    const char alphabet[] = "ab =\n\n\r#;\"";
+    const std::string_view alphabet("ab =\n\n\r#;\"\0", 11);
     for (int round = 0; round < 20000; ++round) {
         std::string text(random() % 300, ' ');
         for (char &c : text) {
-            c = alphabet[random() % (sizeof alphabet - 1)];
+            c = alphabet[random() % alphabet.size()];
         }
         SCOPED_TRACE(testing::PrintToString(text));
         expect_all_agree(text);

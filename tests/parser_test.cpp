@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,11 +112,28 @@ TEST(ParserFixtures, BadFilesAreRefusedWithLineAndMessage)
     }
 }
 
+// The file is not text: that outranks a syntax error on an earlier line.
 TEST(Parser, NulByteIsRefusedWithItsLine)
 {
-    const fs::path path = write_file("nul.conf", std::string("a = 1\nb = x\0y\n", 14));
-    EXPECT_EQ(brelparser_opencfg(path.c_str()), 0);
-    EXPECT_EQ(describe_error(), "2: NUL byte in file\n");
+    struct nul_case {
+        std::string_view text;
+        const char *error;
+    };
+    using namespace std::string_view_literals;
+    const nul_case cases[] = {
+        {"a = 1\nb = x\0y\n"sv, "2: NUL byte in file\n"},
+        {"a = 1\n# x\0y\n"sv, "2: NUL byte in file\n"},        // in a comment
+        {"[a\nb = 1\nc\0"sv, "3: NUL byte in file\n"},         // after a syntax error
+        {"a = \"x\0\" # q\n"sv, "1: NUL byte in file\n"},      // in a quoted value
+        {"\0"sv, "1: NUL byte in file\n"},
+    };
+    for (const nul_case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+        const fs::path path = write_file("nul.conf", std::string(c.text));
+        EXPECT_EQ(brelparser_opencfg(path.c_str()), 0);
+        EXPECT_EQ(describe_error(), c.error);
+        EXPECT_EQ(brelparser_getcfg(), nullptr);
+    }
 }
 
 TEST(Parser, OnlyReadableRegularFilesAreRead)
