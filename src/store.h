@@ -4,6 +4,7 @@
 #define BRELCONFIG_STORE_H
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 struct config_entry {
@@ -33,8 +34,27 @@ template <typename T>
 using malloc_ptr = std::unique_ptr<T, free_deleter>;
 
 // Both walks return the first record whose name is byte-wise equal, or null.
-config_section *find_section(const config_t *handle, const char *name) noexcept;
-config_entry *find_key(const config_section *section, const char *key) noexcept;
+// Inline: a lookup in a small file is a few strcmp calls, and two more
+// calls around them cost a tenth of it on the target.
+inline config_section *find_section(const config_t *handle, const char *name) noexcept
+{
+    for (config_section *s = handle->sections; s != nullptr; s = s->next) {
+        if (std::strcmp(s->name, name) == 0) {
+            return s;
+        }
+    }
+    return nullptr;
+}
+
+inline config_entry *find_key(const config_section *section, const char *key) noexcept
+{
+    for (config_entry *e = section->entries; e != nullptr; e = e->next) {
+        if (std::strcmp(e->key, key) == 0) {
+            return e;
+        }
+    }
+    return nullptr;
+}
 
 // Frees every section and entry and leaves sections null; path stays.
 void release_sections(config_t *handle) noexcept;
