@@ -5,7 +5,7 @@
 # which a soft-float program cannot load.
 #
 # The first configure runs the script, which builds the toolchain when its
-# cache lacks it (six to seven minutes on 15 processors, 17 on two)
+# cache lacks it (six to eight minutes on 15 processors, 17 on two)
 # and prints its prefix; later configures, and try_compile's projects, take
 # BRELCONFIG_SOFTFLOAT_ROOT as found. Set that to use a toolchain built
 # elsewhere by the same script.
