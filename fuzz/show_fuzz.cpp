@@ -45,12 +45,12 @@ std::string shown(const config_t *handle, const char *path)
     listing names;
     check(read_listing(path, handle, false, names) == listing_status::complete,
           "the listing agrees with the store");
-    check(first_unwritable(handle, names, nullptr) == nullptr, "every name and value is writable");
+    check(first_unwritable(whole(names)) == nullptr, "every name and value is writable");
     char *text = nullptr;
     std::size_t size = 0;
     std::FILE *out = open_memstream(&text, &size);
     check(out != nullptr, "open_memstream");
-    show(out, handle, names, nullptr);
+    show(out, whole(names));
     check(std::fclose(out) == 0, "show's text is written");
     std::string result(text, size);
     std::free(text);

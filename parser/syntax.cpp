@@ -3,8 +3,6 @@
 namespace brelparser {
 namespace {
 
-constexpr bool is_comment_mark(char c) noexcept { return c == '#' || c == ';'; }
-
 // Never throws, unlike string_view::substr.
 constexpr std::string_view slice(std::string_view s, std::size_t from, std::size_t to) noexcept
 {
@@ -30,13 +28,6 @@ constexpr bool only_comment(std::string_view rest) noexcept
 {
     rest = trim(rest);
     return rest.empty() || is_comment_mark(rest[0]);
-}
-
-// Within a key or an unquoted value a comment mark starts a comment only
-// right after a blank, so "a#b" and "pass;word" stay whole.
-constexpr bool comment_at(std::string_view s, std::size_t i) noexcept
-{
-    return is_comment_mark(s[i]) && i > 0 && is_blank(s[i - 1]);
 }
 
 parsed_line fail(const char *message) noexcept

@@ -11,6 +11,15 @@ namespace brelparser {
 // Blanks, which surround names and values: space and tab.
 constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
 
+constexpr bool is_comment_mark(char c) noexcept { return c == '#' || c == ';'; }
+
+// Within a key or an unquoted value a comment mark starts a comment only
+// right after a blank, so "a#b" and "pass;word" stay whole.
+constexpr bool comment_at(std::string_view s, std::size_t i) noexcept
+{
+    return is_comment_mark(s[i]) && i > 0 && is_blank(s[i - 1]);
+}
+
 enum class line_kind { blank, section, entry, error };
 
 struct parsed_line {

@@ -237,11 +237,18 @@ const char *number_kind(value_type type) noexcept
 
 struct get_request {
     value_type type = value_type::text;
-    const char *type_option = nullptr;
     const char *true_text = nullptr;
     bool strict = false;
     const char *default_text = nullptr;
 };
+
+// The option that asks for type, without any "=TEXT".
+const char *type_option(value_type type) noexcept
+{
+    return type == value_type::integer    ? "--int"
+           : type == value_type::floating ? "--float"
+                                          : "--bool";
+}
 
 // Reads get's options into request; 0, or the usage status.
 int read_get_options(option_reader &options, get_request &request) noexcept
@@ -276,18 +283,14 @@ int read_get_options(option_reader &options, get_request &request) noexcept
         if (options.failed()) {
             return exit_usage;
         }
-        // The option's own name, without any "=TEXT".
-        const char *name = type == value_type::integer  ? "--int"
-                           : type == value_type::floating ? "--float"
-                                                          : "--bool";
-        if (request.type_option != nullptr) {
+        if (request.type != value_type::text) {
             if (request.type == type) {
-                return given_twice(name);
+                return given_twice(type_option(type));
             }
-            return usage_error("%s and %s exclude each other", request.type_option, name);
+            return usage_error("%s and %s exclude each other", type_option(request.type),
+                               type_option(type));
         }
         request.type = type;
-        request.type_option = name;
         request.true_text = text;
     }
     if (request.strict && request.type != value_type::integer &&
@@ -324,17 +327,15 @@ void print_default(const get_request &request) noexcept
     }
 }
 
-// A found value, through the library's getter for its type.
-void print_found(const config_t *handle, const char *section, const char *key,
+// A found value (text, as config_getstr gave it), through the library's
+// getter for its type.
+void print_found(const config_t *handle, const char *section, const char *key, const char *text,
                  const get_request &request) noexcept
 {
     switch (request.type) {
-    case value_type::text: {
-        const char *text = "";
-        config_getstr(handle, section, key, &text);
+    case value_type::text:
         std::puts(text);
         break;
-    }
     case value_type::integer: {
         int32_t number = 0;
         config_getint(handle, section, key, &number);
@@ -387,7 +388,7 @@ int run_get(int argc, char **argv) noexcept
                      program, file.shown, value, key, section, number_kind(request.type));
         return exit_not_a_number;
     }
-    print_found(file.handle.get(), section, key, request);
+    print_found(file.handle.get(), section, key, value, request);
     return finish(exit_ok);
 }
 
@@ -417,15 +418,16 @@ int run_show(int argc, char **argv) noexcept
     if (!load(operands[0], file) || !list_names(file, names)) {
         return exit_load_failed;
     }
-    if (section != nullptr && find_section_run(names, section).begin == names.names.get() + names.count) {
+    const section_run shown = section != nullptr ? find_section_run(names, section) : whole(names);
+    if (section != nullptr && shown.begin == shown.end) {
         return exit_not_found;
     }
-    if (const listed_name *bad = first_unwritable(file.handle.get(), names, section)) {
+    if (const listed_name *bad = first_unwritable(shown)) {
         std::fprintf(stderr, "%s: %s: key \"%s\" in section \"%s\" cannot be written in the file syntax\n",
                      program, file.shown, bad->key, bad->section);
         return exit_load_failed;
     }
-    show(stdout, file.handle.get(), names, section);
+    show(stdout, shown);
     return finish(exit_ok);
 }
 
@@ -483,7 +485,7 @@ int run_export(int argc, char **argv) noexcept
         std::fprintf(stderr, "%s: %s: %s\n", program, file.shown, std::strerror(ENOMEM));
         return exit_load_failed;
     }
-    write_exports(stdout, file.handle.get(), run, name_prefix);
+    write_exports(stdout, run, name_prefix);
     return finish(exit_ok);
 }
 

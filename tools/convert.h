@@ -19,7 +19,8 @@ bool strict_int(const char *text, int32_t &value) noexcept;
 // locale, whatever the process's locale, from the first byte, with nothing
 // after it but blanks; not hexadecimal, not beyond a float unless written as
 // an infinity, and not a number other than zero that a float holds as zero.
-// The C++ wrapper's strict_float reads numbers alike.
+// The C++ wrapper's strict_float reads numbers alike, but refuses the
+// trailing blanks.
 bool strict_float(const char *text, float &value) noexcept;
 
 // The shortest text that reads back, as the library reads it, to the same

@@ -13,6 +13,15 @@ extern "C" [[gnu::weak]] const brelparser_error *brelparser_errorcfg(void);
 
 namespace {
 
+void does_not_load(std::FILE *out, const char *program, const char *shown, int sys_errno) noexcept
+{
+    if (sys_errno != 0) {
+        std::fprintf(out, "%s: %s: does not load: %s\n", program, shown, std::strerror(sys_errno));
+    } else {
+        std::fprintf(out, "%s: %s: does not load\n", program, shown);
+    }
+}
+
 // The parser refused the file: with this tree's parser, exactly why.
 void explain_refusal(std::FILE *out, const char *program, const char *shown,
                      int sys_errno) noexcept
@@ -27,10 +36,8 @@ void explain_refusal(std::FILE *out, const char *program, const char *shown,
         } else {
             std::fprintf(out, "%s: %s: %s\n", program, shown, error->message);
         }
-    } else if (sys_errno != 0) {
-        std::fprintf(out, "%s: %s: does not load: %s\n", program, shown, std::strerror(sys_errno));
     } else {
-        std::fprintf(out, "%s: %s: does not load\n", program, shown);
+        does_not_load(out, program, shown, sys_errno);
     }
 }
 
@@ -68,9 +75,5 @@ void explain_load_failure(std::FILE *out, const char *program, const char *path,
         break;
     }
     // This reading loads: it cannot tell why the library's did not.
-    if (load_errno != 0) {
-        std::fprintf(out, "%s: %s: does not load: %s\n", program, shown, std::strerror(load_errno));
-    } else {
-        std::fprintf(out, "%s: %s: does not load\n", program, shown);
-    }
+    does_not_load(out, program, shown, load_errno);
 }

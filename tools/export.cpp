@@ -71,6 +71,9 @@ export_check check_export_names(section_run run, std::string_view prefix) noexce
             }
         }
     }
+    if (count < 2) {
+        return {};
+    }
     // The prefix is the same in every name, so the keys alone decide.
     malloc_ptr<const listed_name *[]> sorted;
     std::size_t capacity = 0;
@@ -79,9 +82,6 @@ export_check check_export_names(section_run run, std::string_view prefix) noexce
     }
     for (std::size_t i = 0; i < count; ++i) {
         sorted[i] = run.begin + i;
-    }
-    if (count < 2) {
-        return {};
     }
     std::qsort(sorted.get(), count, sizeof(const listed_name *), by_name_then_order);
     export_check found;
@@ -105,15 +105,12 @@ void write_export_name(std::FILE *out, std::string_view prefix, std::string_view
     }
 }
 
-void write_exports(std::FILE *out, const config_t *handle, section_run run,
-                   std::string_view prefix) noexcept
+void write_exports(std::FILE *out, section_run run, std::string_view prefix) noexcept
 {
     for (const listed_name *at = run.begin; at != run.end; ++at) {
-        const char *value = "";
-        config_getstr(handle, at->section, at->key, &value);
         write_export_name(out, prefix, at->key);
         std::putc('=', out);
-        write_shell_quoted(out, value);
+        write_shell_quoted(out, at->value);
         std::putc('\n', out);
     }
 }

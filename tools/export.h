@@ -2,7 +2,6 @@
 #ifndef BRELCONFIG_TOOL_EXPORT_H
 #define BRELCONFIG_TOOL_EXPORT_H
 
-#include "brelconfig.h"
 #include "listing.h"
 
 #include <cstdio>
@@ -27,8 +26,8 @@ export_check check_export_names(section_run run, std::string_view prefix) noexce
 // written as '_'.
 void write_export_name(std::FILE *out, std::string_view prefix, std::string_view key) noexcept;
 
-// One NAME='value' line per key of run, in file order, values from the store.
-void write_exports(std::FILE *out, const config_t *handle, section_run run,
-                   std::string_view prefix) noexcept;
+// One NAME='value' line per key of run (read against a handle), in file
+// order, values from the store.
+void write_exports(std::FILE *out, section_run run, std::string_view prefix) noexcept;
 
 #endif

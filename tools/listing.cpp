@@ -15,6 +15,7 @@ constexpr std::size_t no_text = SIZE_MAX;
 struct streamed {
     std::size_t section_at;
     std::size_t key_at;
+    const char *value;
     unsigned long line;
 };
 
@@ -44,11 +45,14 @@ struct parse_closer {
     ~parse_closer() { brelparser_closecfg(); }
 };
 
-bool stored_alike(const config_t *handle, const brelparser_entry &entry) noexcept
+// The store's value of the entry when it holds the same one, else null.
+const char *stored_alike(const config_t *handle, const brelparser_entry &entry) noexcept
 {
     const char *stored = nullptr;
     return config_getstr(handle, entry.section, entry.key, &stored) == 1 &&
-           std::strcmp(stored, entry.value != nullptr ? entry.value : "") == 0;
+                   std::strcmp(stored, entry.value != nullptr ? entry.value : "") == 0
+               ? stored
+               : nullptr;
 }
 
 int by_name_then_order(const void *a, const void *b) noexcept
@@ -131,7 +135,8 @@ listing_status read_listing(const char *path, const config_t *handle, bool with_
         // A section's name is kept once per stretch of it.
         std::size_t section_at = no_text;
         while (const brelparser_entry *entry = brelparser_getcfg()) {
-            if (handle != nullptr && !stored_alike(handle, *entry)) {
+            const char *value = nullptr;
+            if (handle != nullptr && (value = stored_alike(handle, *entry)) == nullptr) {
                 return listing_status::disagrees;
             }
             if (section_at == no_text ||
@@ -144,7 +149,7 @@ listing_status read_listing(const char *path, const config_t *handle, bool with_
                 return listing_status::out_of_memory;
             }
             // The record may carry no line: only this tree's parser's does.
-            stream[count++] = {section_at, key_at, with_lines ? entry->line : 0};
+            stream[count++] = {section_at, key_at, value, with_lines ? entry->line : 0};
         }
     }
     malloc_ptr<listed_name[]> names;
@@ -154,7 +159,8 @@ listing_status read_listing(const char *path, const config_t *handle, bool with_
     }
     const char *texts = pool.data.get();
     for (std::size_t i = 0; i < count; ++i) {
-        names[i] = {texts + stream[i].section_at, texts + stream[i].key_at, i, 0, stream[i].line};
+        names[i] = {texts + stream[i].section_at, texts + stream[i].key_at, stream[i].value, i, 0,
+                    stream[i].line};
     }
     stream.reset();
     bool repeats = false;
@@ -182,12 +188,17 @@ section_run run_at(const listed_name *from, const listed_name *end) noexcept
     return {from, stop};
 }
 
+section_run whole(const listing &names) noexcept
+{
+    return {names.names.get(), names.names.get() + names.count};
+}
+
 section_run find_section_run(const listing &names, const char *section) noexcept
 {
-    const listed_name *const end = names.names.get() + names.count;
-    const listed_name *at = names.names.get();
-    while (at != end && std::strcmp(at->section, section) != 0) {
+    const section_run all = whole(names);
+    const listed_name *at = all.begin;
+    while (at != all.end && std::strcmp(at->section, section) != 0) {
         ++at;
     }
-    return run_at(at, end);
+    return run_at(at, all.end);
 }

@@ -1,6 +1,6 @@
 // The names of a file's entries, read from the parser's stream: the library
 // answers lookups only, so what a file holds, and in which order, comes
-// from a parse of its own. Values are left to the library.
+// from a parse of its own. Values are the library's.
 #ifndef BRELCONFIG_TOOL_LISTING_H
 #define BRELCONFIG_TOOL_LISTING_H
 
@@ -12,6 +12,7 @@
 struct listed_name {
     const char *section;
     const char *key;
+    const char *value;  // the store's, when read against a handle; else null
     std::size_t order;  // place in the stream, from 0
     std::size_t group;  // place of the section: "" first, then by first entry
     unsigned long line; // 0 unless the parser tells lines
@@ -45,6 +46,9 @@ struct section_run {
     const listed_name *begin;
     const listed_name *end;
 };
+
+// Every name of the listing, all sections.
+section_run whole(const listing &names) noexcept;
 
 // The run of the section named section, or an empty run when it has none.
 section_run find_section_run(const listing &names, const char *section) noexcept;

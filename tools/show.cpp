@@ -1,12 +1,16 @@
 #include "show.h"
 
+#include "syntax.h"
+
 #include <cstring>
 #include <string_view>
 
 namespace {
 
-constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
-constexpr bool is_comment_mark(char c) noexcept { return c == '#' || c == ';'; }
+using brelparser::comment_at;
+using brelparser::is_blank;
+using brelparser::is_comment_mark;
+
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 constexpr bool blank_at_either_end(std::string_view s) noexcept
@@ -19,11 +23,11 @@ constexpr bool has_line_end(std::string_view s) noexcept
     return s.find_first_of("\r\n") != std::string_view::npos;
 }
 
-// Where a comment begins in a key or an unquoted value: a mark after a blank.
+// Whether a key or an unquoted value would end at a comment.
 constexpr bool has_comment(std::string_view s) noexcept
 {
-    for (std::size_t i = 1; i < s.size(); ++i) {
-        if (is_comment_mark(s[i]) && is_blank(s[i - 1])) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (comment_at(s, i)) {
             return true;
         }
     }
@@ -56,13 +60,6 @@ constexpr bool needs_quotes(std::string_view value) noexcept
                               is_comment_mark(value.front()) || has_comment(value));
 }
 
-const char *stored_value(const config_t *handle, const listed_name &name) noexcept
-{
-    const char *value = "";
-    config_getstr(handle, name.section, name.key, &value);
-    return value;
-}
-
 void write_text(std::FILE *out, std::string_view text) noexcept
 {
     std::fwrite(text.data(), 1, text.size(), out);
@@ -91,7 +88,7 @@ void write_entry(std::FILE *out, std::string_view key, std::string_view value) n
     std::putc('\n', out);
 }
 
-void write_section(std::FILE *out, const config_t *handle, section_run run, bool after) noexcept
+void write_section(std::FILE *out, section_run run, bool after) noexcept
 {
     const std::string_view name = run.begin->section;
     if (!name.empty()) {
@@ -105,46 +102,26 @@ void write_section(std::FILE *out, const config_t *handle, section_run run, bool
         write_text(out, "[]\n");
     }
     for (const listed_name *at = run.begin; at != run.end; ++at) {
-        write_entry(out, at->key, stored_value(handle, *at));
+        write_entry(out, at->key, at->value);
     }
-}
-
-bool selected(section_run run, const char *section) noexcept
-{
-    return section == nullptr || std::strcmp(run.begin->section, section) == 0;
 }
 
 } // namespace
 
-const listed_name *first_unwritable(const config_t *handle, const listing &names,
-                                    const char *section) noexcept
+const listed_name *first_unwritable(section_run names) noexcept
 {
-    const listed_name *const end = names.names.get() + names.count;
-    for (section_run run = run_at(names.names.get(), end); run.begin != end;
-         run = run_at(run.end, end)) {
-        if (!selected(run, section)) {
-            continue;
-        }
-        for (const listed_name *at = run.begin; at != run.end; ++at) {
-            if (!writable_section(at->section) || !writable_key(at->key) ||
-                has_line_end(stored_value(handle, *at))) {
-                return at;
-            }
+    for (const listed_name *at = names.begin; at != names.end; ++at) {
+        if (!writable_section(at->section) || !writable_key(at->key) || has_line_end(at->value)) {
+            return at;
         }
     }
     return nullptr;
 }
 
-bool show(std::FILE *out, const config_t *handle, const listing &names, const char *section) noexcept
+void show(std::FILE *out, section_run names) noexcept
 {
-    const listed_name *const end = names.names.get() + names.count;
-    bool any = false;
-    for (section_run run = run_at(names.names.get(), end); run.begin != end;
-         run = run_at(run.end, end)) {
-        if (selected(run, section)) {
-            write_section(out, handle, run, any);
-            any = true;
-        }
+    for (section_run run = run_at(names.begin, names.end); run.begin != names.end;
+         run = run_at(run.end, names.end)) {
+        write_section(out, run, run.begin != names.begin);
     }
-    return any;
 }

@@ -3,21 +3,19 @@
 #ifndef BRELCONFIG_TOOL_SHOW_H
 #define BRELCONFIG_TOOL_SHOW_H
 
-#include "brelconfig.h"
 #include "listing.h"
 
 #include <cstdio>
 
-// The first entry, of section or of all sections when it is null, whose
-// section, key or value the syntax cannot hold as it is, or null. Names
-// from this tree's parser always fit; another parser's may not.
-const listed_name *first_unwritable(const config_t *handle, const listing &names,
-                                    const char *section) noexcept;
+// names: a listing read against a handle, whole or one section's run.
 
-// Writes every section, or only section unless it is null, in the listing's
-// order with the store's values; false when section has no entries. A
+// The first entry whose section, key or value the syntax cannot hold as it
+// is, or null. Names from this tree's parser always fit; another parser's
+// may not.
+const listed_name *first_unwritable(section_run names) noexcept;
+
+// Writes the sections of names in their order with the store's values. A
 // failed write is left in out's error flag.
-bool show(std::FILE *out, const config_t *handle, const listing &names,
-          const char *section) noexcept;
+void show(std::FILE *out, section_run names) noexcept;
 
 #endif
