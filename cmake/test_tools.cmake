@@ -5,14 +5,28 @@
 # each piece is required: a test workflow fails at configure time instead of
 # skipping a check unseen.
 
-# Sets var to the program's path, or leaves it false and says what is left out.
-function(brel_find_test_program var name package what)
-  find_program(${var} ${name})
-  if(${var})
-    return()
-  endif()
-  if(BRELCONFIG_TESTS STREQUAL "ON")
+# Included only when BRELCONFIG_TESTS is true: ON, or any true value other
+# than AUTO, requires every piece.
+string(TOUPPER "${BRELCONFIG_TESTS}" tests_setting)
+if(tests_setting STREQUAL "AUTO")
+  set(BRELCONFIG_TESTS_REQUIRED OFF)
+else()
+  set(BRELCONFIG_TESTS_REQUIRED ON)
+endif()
+
+# Says that name, which what needs, is missing: an error when the tests are
+# required, else one line on what is left out.
+function(brel_test_piece_missing name what package)
+  if(BRELCONFIG_TESTS_REQUIRED)
     message(FATAL_ERROR "${name} is needed by ${what} (Debian: ${package})")
   endif()
   message(STATUS "${name} not found: ${what} left out (Debian: ${package})")
+endfunction()
+
+# Sets var to the program's path, or leaves it false and says what is left out.
+function(brel_find_test_program var name package what)
+  find_program(${var} ${name})
+  if(NOT ${var})
+    brel_test_piece_missing(${name} "${what}" "${package}")
+  endif()
 endfunction()

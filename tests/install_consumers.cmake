@@ -32,7 +32,7 @@ endfunction()
 function(build_c_consumer pcdir libdir into)
   file(COPY ${SOURCE}/tests/consumers/c DESTINATION ${into})
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${pcdir} pkg-config --cflags --libs brelconfig
+    COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${pcdir} ${PKG_CONFIG} --cflags --libs brelconfig
     RESULT_VARIABLE status OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "pkg-config does not find brelconfig in ${pcdir}")
