@@ -5,6 +5,7 @@
 #define BRELCONFIG_TESTS_OPEN_DESCRIPTORS_H
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,7 +17,9 @@ inline std::vector<int> open_descriptors()
     std::vector<int> fds;
     const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir("/proc/self/fd"), &::closedir);
     if (!dir) {
-        return {-1}; // unreadable: compares unequal to any real listing
+        // Two empty listings would compare equal and prove nothing.
+        ADD_FAILURE() << "cannot list /proc/self/fd";
+        return {};
     }
     const int own = ::dirfd(dir.get());
     while (const dirent *entry = ::readdir(dir.get())) {
