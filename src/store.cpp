@@ -1,7 +1,5 @@
 #include "store.h"
 
-#include <cstring>
-
 namespace brelconfig {
 
 void release_sections(config_t *handle) noexcept
