@@ -32,8 +32,9 @@ constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 struct parse_state {
     char *buffer;
     brelparser_entry *entries;
-    std::size_t count;
-    std::size_t next;
+    // The records not yet handed out: [next, end).
+    brelparser_entry *next;
+    brelparser_entry *end;
     brelparser_error error;
 };
 
@@ -45,8 +46,8 @@ void release_parse(parse_state &st) noexcept
     std::free(st.entries);
     st.buffer = nullptr;
     st.entries = nullptr;
-    st.count = 0;
-    st.next = 0;
+    st.next = nullptr;
+    st.end = nullptr;
 }
 
 // Cuts a view out of the buffer as a NUL-terminated text. Writing at the end
@@ -71,27 +72,64 @@ parsed_line full_line(char *start, char *stop) noexcept
     return line;
 }
 
-// The same reading for a line without CR, comment marks or quotes, in far
-// fewer steps: trim, then a split at its first '=' (null when it has none).
-// Headers, one per section, are left to the grammar. *stop ends the line (an
-// LF, a CR or the NUL after the buffer) and is no blank, nor are the line's
-// outer characters once found, so no trim needs a bound.
+// The trims of a line without CR, comment marks or quotes. *stop ends the
+// line (an LF, a CR or the NUL after the buffer) and is no blank, nor are
+// the line's outer characters once found, so no trim needs a bound.
+char *skip_blanks(char *at) noexcept
+{
+    while (is_blank(*at)) {
+        ++at;
+    }
+    return at;
+}
+
+char *back_over_blanks(char *end) noexcept
+{
+    while (is_blank(end[-1])) {
+        --end;
+    }
+    return end;
+}
+
+// Where the value after an '=' in (first, last) starts: after its blanks,
+// or at last when it is empty.
+char *value_after(char *equals, char *last) noexcept
+{
+    return equals + 1 == last ? last : skip_blanks(equals + 1);
+}
+
+// A header in such a line, [first, last) its text without outer blanks:
+// "[name]" as the grammar reads it, in a few steps. Any other form is an
+// error, worded by the grammar.
+parsed_line plain_header(char *start, char *first, char *last, char *stop) noexcept
+{
+    char *const close = last - 1;
+    if (*close != ']' || close == first || std::find(first + 1, close, ']') != close) {
+        return full_line(start, stop);
+    }
+    char *const name = skip_blanks(first + 1);
+    char *name_end = close;
+    while (name_end != name && is_blank(name_end[-1])) {
+        --name_end;
+    }
+    parsed_line line;
+    line.kind = line_kind::section;
+    line.name = std::string_view(name, name_end - name);
+    return line;
+}
+
+// The same reading for such a line, in far fewer steps: trim, then a split
+// at its first '=' (null when it has none).
 parsed_line plain_line(char *start, char *stop, char *equals) noexcept
 {
-    char *first = start;
-    while (is_blank(*first)) {
-        ++first;
-    }
+    char *const first = skip_blanks(start);
     parsed_line line;
     if (first == stop) {
         return line;
     }
-    char *last = stop;
-    while (is_blank(last[-1])) {
-        --last;
-    }
+    char *const last = back_over_blanks(stop);
     if (*first == '[') {
-        return full_line(start, stop);
+        return plain_header(start, first, last, stop);
     }
     line.kind = line_kind::entry;
     if (equals == nullptr) {
@@ -99,36 +137,35 @@ parsed_line plain_line(char *start, char *stop, char *equals) noexcept
         return line;
     }
     // Only the blanks around the '=' remain, which lies in [first, last).
-    char *key_end = equals;
-    if (key_end != first) {
-        while (is_blank(key_end[-1])) {
-            --key_end;
-        }
-    }
-    char *value = equals + 1;
-    if (value != last) {
-        while (is_blank(*value)) {
-            ++value;
-        }
-    }
+    char *const key_end = equals == first ? first : back_over_blanks(equals);
+    char *const value = value_after(equals, last);
     line.name = std::string_view(first, key_end - first);
     line.value = std::string_view(value, last - value);
     line.has_value = true;
     return line;
 }
 
+// What the loop carries from line to line. Passed and returned by value, so
+// that in the loop it lives in registers.
+struct cut_position {
+    char *next;           // where the next line starts; null after a failure
+    unsigned long number; // its line number
+    const char *section;
+    brelparser_entry *record; // where the next record goes
+    std::size_t room;         // records that fit from there on
+    std::size_t capacity;     // records that fit in st.entries
+};
+
 // Room for one more record; false when memory ran out. The first array has
 // room for a record per 16 bytes of the file, which few files exceed: grown
 // by doubling from a small one, a large file's records were copied over and
 // over, and the arrays freed on the way broke up the heap that the store is
 // then built in. What no record reaches lives only until close.
-bool make_room(parse_state &st, std::size_t &capacity, std::size_t file_size) noexcept
+bool make_room(parse_state &st, cut_position &at, std::size_t file_size) noexcept
 {
-    if (st.count < capacity) {
-        return true;
-    }
+    const std::size_t count = at.capacity - at.room;
     const std::size_t bigger =
-        capacity == 0 ? std::max<std::size_t>(64, file_size / 16) : capacity * 2;
+        at.capacity == 0 ? std::max<std::size_t>(64, file_size / 16) : at.capacity * 2;
     if (bigger > SIZE_MAX / sizeof(brelparser_entry)) {
         return false;
     }
@@ -137,7 +174,9 @@ bool make_room(parse_state &st, std::size_t &capacity, std::size_t file_size) no
         return false;
     }
     st.entries = static_cast<brelparser_entry *>(grown);
-    capacity = bigger;
+    at.record = st.entries + count;
+    at.room = bigger - count;
+    at.capacity = bigger;
     return true;
 }
 
@@ -155,47 +194,106 @@ bool nul_from(parse_state &st, const char *from, const char *end, unsigned long 
     return true;
 }
 
+// Any line, through the full grammar where the scanner saw a rare byte. On
+// failure fills st.error and returns a null next. Out of line: most files
+// come here only for their comments and quoted values, and its many paths
+// would otherwise crowd the registers of the common one.
+[[gnu::noinline]] cut_position cut_line(parse_state &st, cut_position at, line_marks marks,
+                                        char *end, std::size_t file_size) noexcept
+{
+    char *const start = at.next;
+    at.next = nullptr;
+    // The scanner counts a NUL as special, so only these lines can hold one.
+    if (marks.special && nul_from(st, start, marks.stop, at.number)) {
+        return at;
+    }
+    const parsed_line line = marks.special ? full_line(start, marks.stop)
+                                           : plain_line(start, marks.stop, marks.equals);
+    if (line.kind == line_kind::error) {
+        if (!nul_from(st, start, end, at.number)) {
+            st.error = {line.error, 0, at.number};
+        }
+        return at;
+    }
+    if (line.kind == line_kind::section) {
+        at.section = terminate(line.name);
+    } else if (line.kind == line_kind::entry) {
+        if (at.room == 0 && !make_room(st, at, file_size)) {
+            st.error = {cannot_read, ENOMEM, 0};
+            return at;
+        }
+        const char *value = line.has_value ? terminate(line.value) : nullptr;
+        *at.record++ = {at.section, terminate(line.name), value, at.number};
+        --at.room;
+    }
+    at.next = marks.next;
+    ++at.number;
+    return at;
+}
+
+// The lines that make up most files, without rare bytes: "key = value",
+// blank lines and "[name]" headers, cut and recorded in the fewest steps.
+// false for any other line (and for a full record array), left to
+// cut_line.
+bool cut_common_line(cut_position &at, const line_marks &marks) noexcept
+{
+    char *const first = skip_blanks(at.next);
+    char *const equals = marks.equals;
+    // With an '=' after first, first is no blank line's stop either.
+    if (equals == nullptr || equals == first || *first == '[' || at.room == 0) {
+        if (first == marks.stop) {
+            at.next = marks.next;
+            ++at.number;
+            return true;
+        }
+        if (*first != '[') {
+            return false;
+        }
+        const parsed_line line =
+            plain_header(at.next, first, back_over_blanks(marks.stop), marks.stop);
+        if (line.kind != line_kind::section) {
+            return false;
+        }
+        at.section = terminate(line.name);
+        at.next = marks.next;
+        ++at.number;
+        return true;
+    }
+    char *const last = back_over_blanks(marks.stop);
+    char *const key_end = back_over_blanks(equals);
+    char *const value = value_after(equals, last);
+    *key_end = '\0';
+    *last = '\0';
+    *at.record++ = {at.section, first, value, at.number};
+    --at.room;
+    at.next = marks.next;
+    ++at.number;
+    return true;
+}
+
 // One pass over the file: checks every line and records every entry. On
 // failure fills st.error: a NUL byte anywhere first, else the first line
 // that breaks the syntax.
 bool cut_entries(parse_state &st, char *data, std::size_t size) noexcept
 {
     char *const end = data + size;
-    char *next = data;
+    cut_position at{data, 1, "", nullptr, 0, 0};
     if (std::string_view(data, size).starts_with(byte_order_mark)) {
-        next += byte_order_mark.size();
+        at.next += byte_order_mark.size();
     }
     static_assert(file_text::padding >= line_scanner_padding);
-    line_scanner lines(next, end);
-    std::size_t capacity = 0;
-    const char *section = "";
-    for (unsigned long number = 1; next != end; ++number) {
-        char *const start = next;
-        const line_marks marks = lines.line(start);
-        next = marks.next;
-        // The scanner counts a NUL as special, so only these lines can hold one.
-        if (marks.special && nul_from(st, start, marks.stop, number)) {
-            return false;
-        }
-        const parsed_line line = marks.special ? full_line(start, marks.stop)
-                                               : plain_line(start, marks.stop, marks.equals);
-        if (line.kind == line_kind::error) {
-            if (!nul_from(st, start, end, number)) {
-                st.error = {line.error, 0, number};
-            }
-            return false;
-        }
-        if (line.kind == line_kind::section) {
-            section = terminate(line.name);
-        } else if (line.kind == line_kind::entry) {
-            if (!make_room(st, capacity, size)) {
-                st.error = {cannot_read, ENOMEM, 0};
+    line_scanner lines(at.next, end);
+    while (at.next != end) {
+        const line_marks marks = lines.line(at.next);
+        if (marks.special || !cut_common_line(at, marks)) {
+            at = cut_line(st, at, marks, end, size);
+            if (at.next == nullptr) {
                 return false;
             }
-            const char *value = line.has_value ? terminate(line.value) : nullptr;
-            st.entries[st.count++] = {section, terminate(line.name), value, number};
         }
     }
+    st.next = st.entries;
+    st.end = at.record;
     return true;
 }
 
@@ -229,7 +327,7 @@ extern "C" [[gnu::visibility("default")]] int brelparser_opencfg(const char *pat
 extern "C" [[gnu::visibility("default")]] brelparser_entry *brelparser_getcfg(void)
 {
     parse_state &st = state;
-    return st.next < st.count ? &st.entries[st.next++] : nullptr;
+    return st.next != st.end ? st.next++ : nullptr;
 }
 
 extern "C" [[gnu::visibility("default")]] int brelparser_closecfg(void)

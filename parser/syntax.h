@@ -9,7 +9,11 @@
 namespace brelparser {
 
 // Blanks, which surround names and values: space and tab.
-constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
+// Most bytes tested are letters or digits, which the first compare clears.
+constexpr bool is_blank(char c) noexcept
+{
+    return c <= ' ' && (c == ' ' || c == '\t');
+}
 
 constexpr bool is_comment_mark(char c) noexcept { return c == '#' || c == ';'; }
 

@@ -226,6 +226,23 @@ TEST(Parser, LongLinesHaveNoLimit)
     brelparser_closecfg();
 }
 
+// Lines this short hold more entries than the first record array has room
+// for, so the array grows twice while the lines are cut.
+TEST(Parser, ShortLinesOutgrowTheFirstRecordArray)
+{
+    std::string text;
+    std::string expected;
+    for (int i = 0; i < 500; ++i) {
+        const std::string n = std::to_string(i);
+        text += "k" + n + "=" + n + "\n";
+        expected += std::to_string(i + 1) + " \"\" \"k" + n + "\" = \"" + n + "\"\n";
+    }
+    const fs::path path = write_file("short.conf", text);
+    ASSERT_NE(brelparser_opencfg(path.c_str()), 0);
+    EXPECT_EQ(dump_parse(), expected);
+    brelparser_closecfg();
+}
+
 TEST(Parser, CallsOutsideAParseDoNothing)
 {
     EXPECT_EQ(brelparser_closecfg(), 0);
