@@ -38,10 +38,10 @@ inline char *next_after(char *newline, char *end) noexcept
     return newline == end ? end : newline + 1;
 }
 
-// Each byte looked up in a table of the bytes that matter, four of them to a
-// branch. A memchr per line for its end and its '=', and one per rare byte,
-// read every byte several times, and on a short line each call cost more
-// than the bytes it read.
+// Each byte looked up in a table of the bytes that matter: one to a branch
+// up to a line's first, four to a branch after it. A memchr per line for its
+// end and its '=', and one per rare byte, read every byte several times, and
+// on a short line each call cost more than the bytes it read.
 class table_scanner {
 public:
     // Bytes after *end (the buffer's terminating NUL) that must be readable:
@@ -55,52 +55,26 @@ public:
     {
         char *equals = nullptr;
         bool special = false;
-        for (char *at = start;; ++at) {
-            // Four bytes to a branch until one of them matters; the NUL at
-            // end stops it. Then the first of the four, without a branch per
-            // byte.
-            unsigned k0, k1, k2, k3;
-            do {
-                k0 = kind(at[0]);
-                k1 = kind(at[1]);
-                k2 = kind(at[2]);
-                k3 = kind(at[3]);
-                at += 4;
-            } while ((k0 | k1 | k2 | k3) == ordinary);
-            unsigned k = k3;
-            int back = 1;
-            if (k2 != ordinary) {
-                k = k2;
-                back = 2;
-            }
-            if (k1 != ordinary) {
-                k = k1;
-                back = 3;
-            }
-            if (k0 != ordinary) {
-                k = k0;
-                back = 4;
-            }
-            at -= back;
+        // A byte at a time up to the first that matters, most often the '='
+        // after a short key: four at a time would overshoot it and need the
+        // first of the four found.
+        char *at = start;
+        while (kind(*at) == ordinary) {
+            ++at;
+        }
+        for (;;) {
+            const unsigned k = kind(*at);
             if (k == newline) {
                 return {at, equals, special, at + 1};
             }
             if (k == equals_sign) {
                 equals = equals != nullptr ? equals : at;
-            } else if (k == carriage_return) {
-                // The CR of a CR LF, or the one just before the end, ends the line.
-                if (at[1] == '\n') {
-                    return {at, equals, special, at + 2};
-                }
-                if (at + 1 == end_) {
-                    return {at, equals, special, end_};
-                }
-                special = true;
-            } else if (k == nul && at == end_) {
-                return {at, equals, special, end_};
+            } else if (char *const next = rare_line_end(at, k)) {
+                return {at, equals, special, next};
             } else {
                 special = true;
             }
+            at = next_that_matters(at + 1);
         }
     }
 
@@ -120,6 +94,41 @@ private:
     }();
 
     static unsigned kind(char c) noexcept { return kinds[static_cast<unsigned char>(c)]; }
+
+    // Four bytes to a branch until one of them matters; the NUL at end stops
+    // it. Added, not or'ed: GCC masks an or of bytes, and the sum cannot
+    // overflow. Then the first of the four, counted without a branch.
+    static char *next_that_matters(char *at) noexcept
+    {
+        unsigned k0, k1, k2, k3;
+        // The step comes first, so that at is the four's start after the loop.
+        at -= 4;
+        do {
+            at += 4;
+            k0 = kind(at[0]);
+            k1 = kind(at[1]);
+            k2 = kind(at[2]);
+            k3 = kind(at[3]);
+        } while (k0 + k1 + k2 + k3 == ordinary);
+        const unsigned skip0 = k0 == ordinary;
+        const unsigned skip1 = skip0 & static_cast<unsigned>(k1 == ordinary);
+        const unsigned skip2 = skip1 & static_cast<unsigned>(k2 == ordinary);
+        return at + skip0 + skip1 + skip2;
+    }
+
+    // For a CR, NUL, comment mark or quote of kind k at at: where the next
+    // line starts if at ends this one, else null.
+    char *rare_line_end(char *at, unsigned k) const noexcept
+    {
+        // The CR of a CR LF, or the one just before the end, ends the line.
+        if (k == carriage_return) {
+            if (at[1] == '\n') {
+                return at + 2;
+            }
+            return at + 1 == end_ ? end_ : nullptr;
+        }
+        return k == nul && at == end_ ? end_ : nullptr;
+    }
 
     char *end_;
 };
