@@ -12,8 +12,8 @@
 
 namespace {
 
-const config_entry *find_entry(const config_t *handle, const char *section,
-                               const char *key) noexcept
+[[gnu::always_inline]] inline const config_entry *
+walk_to_entry(const config_t *handle, const char *section, const char *key) noexcept
 {
     if (handle == nullptr || section == nullptr || key == nullptr) {
         return nullptr;
@@ -22,13 +22,21 @@ const config_entry *find_entry(const config_t *handle, const char *section,
     return found != nullptr ? brelconfig::find_key(found, key) : nullptr;
 }
 
+// One copy for the getters that convert, whose call costs little beside
+// the conversion; config_getstr, the lookup most callers make, walks inline.
+const config_entry *find_entry(const config_t *handle, const char *section,
+                               const char *key) noexcept
+{
+    return walk_to_entry(handle, section, key);
+}
+
 } // namespace
 
 extern "C" [[gnu::visibility("default")]] int
 config_getstr(const config_t *handle, const char *section, const char *key,
               const char **value)
 {
-    const config_entry *entry = find_entry(handle, section, key);
+    const config_entry *entry = walk_to_entry(handle, section, key);
     if (entry == nullptr || value == nullptr) {
         return 0;
     }
