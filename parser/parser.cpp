@@ -91,20 +91,14 @@ char *back_over_blanks(char *end) noexcept
     return end;
 }
 
-// Where the value after an '=' in (first, last) starts: after its blanks,
-// or at last when it is empty.
-char *value_after(char *equals, char *last) noexcept
-{
-    return equals + 1 == last ? last : skip_blanks(equals + 1);
-}
-
 // A header in such a line, [first, last) its text without outer blanks:
 // "[name]" as the grammar reads it, in a few steps. Any other form is an
 // error, worded by the grammar.
 parsed_line plain_header(char *start, char *first, char *last, char *stop) noexcept
 {
     char *const close = last - 1;
-    if (*close != ']' || close == first || std::find(first + 1, close, ']') != close) {
+    if (*close != ']' || close == first ||
+        std::memchr(first + 1, ']', static_cast<std::size_t>(close - first - 1)) != nullptr) {
         return full_line(start, stop);
     }
     char *const name = skip_blanks(first + 1);
@@ -115,33 +109,6 @@ parsed_line plain_header(char *start, char *first, char *last, char *stop) noexc
     parsed_line line;
     line.kind = line_kind::section;
     line.name = std::string_view(name, name_end - name);
-    return line;
-}
-
-// The same reading for such a line, in far fewer steps: trim, then a split
-// at its first '=' (null when it has none).
-parsed_line plain_line(char *start, char *stop, char *equals) noexcept
-{
-    char *const first = skip_blanks(start);
-    parsed_line line;
-    if (first == stop) {
-        return line;
-    }
-    char *const last = back_over_blanks(stop);
-    if (*first == '[') {
-        return plain_header(start, first, last, stop);
-    }
-    line.kind = line_kind::entry;
-    if (equals == nullptr) {
-        line.name = std::string_view(first, last - first);
-        return line;
-    }
-    // Only the blanks around the '=' remain, which lies in [first, last).
-    char *const key_end = equals == first ? first : back_over_blanks(equals);
-    char *const value = value_after(equals, last);
-    line.name = std::string_view(first, key_end - first);
-    line.value = std::string_view(value, last - value);
-    line.has_value = true;
     return line;
 }
 
@@ -194,7 +161,7 @@ bool nul_from(parse_state &st, const char *from, const char *end, unsigned long 
     return true;
 }
 
-// Any line, through the full grammar where the scanner saw a rare byte. On
+// Any line that cut_common_line leaves, through the full grammar. On
 // failure fills st.error and returns a null next. Out of line: most files
 // come here only for their comments and quoted values, and its many paths
 // would otherwise crowd the registers of the common one.
@@ -207,8 +174,7 @@ bool nul_from(parse_state &st, const char *from, const char *end, unsigned long 
     if (marks.special && nul_from(st, start, marks.stop, at.number)) {
         return at;
     }
-    const parsed_line line = marks.special ? full_line(start, marks.stop)
-                                           : plain_line(start, marks.stop, marks.equals);
+    const parsed_line line = full_line(start, marks.stop);
     if (line.kind == line_kind::error) {
         if (!nul_from(st, start, end, at.number)) {
             st.error = {line.error, 0, at.number};
@@ -261,7 +227,7 @@ bool cut_common_line(cut_position &at, const line_marks &marks) noexcept
     }
     char *const last = back_over_blanks(marks.stop);
     char *const key_end = back_over_blanks(equals);
-    char *const value = value_after(equals, last);
+    char *const value = equals + 1 == last ? last : skip_blanks(equals + 1);
     *key_end = '\0';
     *last = '\0';
     *at.record++ = {at.section, first, value, at.number};
@@ -302,7 +268,11 @@ bool cut_entries(parse_state &st, char *data, std::size_t size) noexcept
 
 using namespace brelparser;
 
-extern "C" [[gnu::visibility("default")]] int brelparser_opencfg(const char *path)
+// Hot: placed together at the start of the code, with getcfg, so that the
+// loop lies within one 4 KiB page. qemu, on which the target's figures are
+// taken, chains translated code only within a page, and the same loop run
+// across a page boundary there took a fifth longer.
+extern "C" [[gnu::visibility("default"), gnu::hot]] int brelparser_opencfg(const char *path)
 {
     parse_state &st = state;
     release_parse(st);
@@ -324,7 +294,7 @@ extern "C" [[gnu::visibility("default")]] int brelparser_opencfg(const char *pat
     return 1;
 }
 
-extern "C" [[gnu::visibility("default")]] brelparser_entry *brelparser_getcfg(void)
+extern "C" [[gnu::visibility("default"), gnu::hot]] brelparser_entry *brelparser_getcfg(void)
 {
     parse_state &st = state;
     return st.next != st.end ? st.next++ : nullptr;
