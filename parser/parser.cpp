@@ -161,6 +161,12 @@ bool nul_from(parse_state &st, const char *from, const char *end, unsigned long 
     return true;
 }
 
+void add_record(cut_position &at, const char *key, const char *value) noexcept
+{
+    *at.record++ = {at.section, key, value, at.number};
+    --at.room;
+}
+
 // Any line that cut_common_line leaves, through the full grammar. On
 // failure fills st.error and returns a null next. Out of line: most files
 // come here only for their comments and quoted values, and its many paths
@@ -169,7 +175,7 @@ bool nul_from(parse_state &st, const char *from, const char *end, unsigned long 
                                         char *end, std::size_t file_size) noexcept
 {
     char *const start = at.next;
-    at.next = nullptr;
+    at.next = nullptr; // until the line is read
     // The scanner counts a NUL as special, so only these lines can hold one.
     if (marks.special && nul_from(st, start, marks.stop, at.number)) {
         return at;
@@ -189,18 +195,16 @@ bool nul_from(parse_state &st, const char *from, const char *end, unsigned long 
             return at;
         }
         const char *value = line.has_value ? terminate(line.value) : nullptr;
-        *at.record++ = {at.section, terminate(line.name), value, at.number};
-        --at.room;
+        add_record(at, terminate(line.name), value);
     }
-    at.next = marks.next;
-    ++at.number;
+    at.next = start;
     return at;
 }
 
 // The lines that make up most files, without rare bytes: "key = value",
 // blank lines and "[name]" headers, cut and recorded in the fewest steps.
 // false for any other line (and for a full record array), left to
-// cut_line.
+// cut_line. Neither moves at to the next line: the loop does.
 bool cut_common_line(cut_position &at, const line_marks &marks) noexcept
 {
     char *const first = skip_blanks(at.next);
@@ -208,8 +212,6 @@ bool cut_common_line(cut_position &at, const line_marks &marks) noexcept
     // With an '=' after first, first is no blank line's stop either.
     if (equals == nullptr || equals == first || *first == '[' || at.room == 0) {
         if (first == marks.stop) {
-            at.next = marks.next;
-            ++at.number;
             return true;
         }
         if (*first != '[') {
@@ -221,8 +223,6 @@ bool cut_common_line(cut_position &at, const line_marks &marks) noexcept
             return false;
         }
         at.section = terminate(line.name);
-        at.next = marks.next;
-        ++at.number;
         return true;
     }
     char *const last = back_over_blanks(marks.stop);
@@ -230,10 +230,7 @@ bool cut_common_line(cut_position &at, const line_marks &marks) noexcept
     char *const value = equals + 1 == last ? last : skip_blanks(equals + 1);
     *key_end = '\0';
     *last = '\0';
-    *at.record++ = {at.section, first, value, at.number};
-    --at.room;
-    at.next = marks.next;
-    ++at.number;
+    add_record(at, first, value);
     return true;
 }
 
@@ -257,6 +254,8 @@ bool cut_entries(parse_state &st, char *data, std::size_t size) noexcept
                 return false;
             }
         }
+        at.next = marks.next;
+        ++at.number;
     }
     st.next = st.entries;
     st.end = at.record;
