@@ -51,7 +51,12 @@ install(CODE "
 ")
 install(FILES ${PROJECT_BINARY_DIR}/brelconfig.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-install(FILES ${PROJECT_SOURCE_DIR}/man/brelconfig.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
+install(FILES ${PROJECT_SOURCE_DIR}/man/brelconfig.3 ${PROJECT_SOURCE_DIR}/man/brelconfig.hpp.3
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
+# The file syntax is this tree's parser's: a platform's parser has its own.
+if(NOT BRELCONFIG_PLATFORM_PARSER)
+  install(FILES ${PROJECT_SOURCE_DIR}/man/brelconfig.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
+endif()
 # Each call's own page is a link to the one that describes them all: unlike a
 # .so request, a link opens with man -l from any folder.
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man3)

@@ -1,7 +1,10 @@
 # C++ inside, nothing of the C++ runtime outside: no exceptions, no RTTI and
 # no libstdc++ or libgcc_s among the needed libraries, because the device has
-# no room for them. Linking with the C driver leaves libstdc++ out, and
-# --no-undefined turns any use of it into a link error here, not on the device.
+# no room for them. The C driver adds no libstdc++ of its own, but CMake still
+# names it on the link line of a target with C++ objects: --as-needed leaves
+# it out while nothing uses it, and the elf_interface test fails when
+# something does. --no-undefined turns any other missing symbol into a link
+# error here, not on the device.
 function(brel_runtime_free target)
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>

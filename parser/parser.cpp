@@ -241,7 +241,10 @@ bool cut_entries(parse_state &st, char *data, std::size_t size) noexcept
 {
     char *const end = data + size;
     cut_position at{data, 1, "", nullptr, 0, 0};
-    if (std::string_view(data, size).starts_with(byte_order_mark)) {
+    // Not string_view::starts_with: unoptimised, it goes through substr,
+    // whose range check throws from libstdc++, which the device lacks.
+    if (size >= byte_order_mark.size() &&
+        std::memcmp(data, byte_order_mark.data(), byte_order_mark.size()) == 0) {
         at.next += byte_order_mark.size();
     }
     static_assert(file_text::padding >= line_scanner_padding);

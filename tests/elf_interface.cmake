@@ -1,6 +1,8 @@
 # Checks the dynamic interface of the built libraries with readelf:
-#   cmake -DREADELF=... -DLIBRARY=libbrelconfig.so.0 -DPARSER=libbrelparser.so -P elf_interface.cmake
-# and, given FLOAT_ABI (soft or hard, for MIPS), that the floating-point ABI
+#   cmake -DREADELF=... -DLIBRARY=libbrelconfig.so.0 -DPARSER=libbrelparser.so
+#         [-DTREE_PARSER=ON] [-DTOOL=brelconfig] -P elf_interface.cmake
+# and what the TOOL and, when it is this tree's (TREE_PARSER), the parser
+# need; given FLOAT_ABI (soft or hard, for MIPS), that the floating-point ABI
 # of the library, the parser, the TOOL and the target's LIBC (each optional)
 # is that one.
 set(expected_exports
@@ -61,6 +63,19 @@ dynamic_tag(${LIBRARY} SONAME soname)
 expect("libbrelconfig SONAME" "${soname}" "libbrelconfig.so.0")
 dynamic_tag(${PARSER} SONAME parser_soname)
 expect("libbrelparser SONAME" "${parser_soname}" "libbrelparser.so")
+
+# CMake names libstdc++ on the link line of everything with C++ objects, the
+# C-linked ones included, and only --as-needed leaves it out: so the needs of
+# this tree's parser and of the tool are read too.
+if(TREE_PARSER)
+  dynamic_tag(${PARSER} NEEDED parser_needed)
+  expect("libbrelparser needs" "${parser_needed}" "libc.so.6")
+endif()
+if(TOOL)
+  dynamic_tag(${TOOL} NEEDED tool_needed)
+  list(SORT tool_needed)
+  expect("brelconfig needs" "${tool_needed}" "libbrelconfig.so.0;libbrelparser.so;libc.so.6")
+endif()
 
 # MIPS: glibc's loader skips a library whose floating-point ABI differs from
 # the program's, so a soft-float device cannot load a hard-float build.

@@ -84,6 +84,27 @@ foreach(call config_open config_refresh config_close
 endforeach()
 message(STATUS "the per-call manual pages open with man -l")
 
+# Every page by the name a reader types, as man finds it in the prefix.
+foreach(request "1;brelconfig;man1/brelconfig.1" "3;brelconfig;man3/brelconfig.3"
+                "5;brelconfig;man5/brelconfig.5" "any;brelconfig.hpp;man3/brelconfig.hpp.3")
+  list(GET request 0 section)
+  if(section STREQUAL "any")
+    set(section "")
+  endif()
+  list(GET request 1 name)
+  list(GET request 2 file)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env MANWIDTH=80
+      ${MAN} -M ${prefix}/${MANDIR} ${section} ${name}
+    WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status OUTPUT_VARIABLE page ERROR_VARIABLE err)
+  execute_process(COMMAND ${MAN} -M ${prefix}/${MANDIR} -w ${section} ${name}
+    OUTPUT_VARIABLE where OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0 OR NOT err STREQUAL "" OR NOT page MATCHES "NAME.*${name}"
+     OR NOT where STREQUAL "${prefix}/${MANDIR}/${file}")
+    message(FATAL_ERROR "man ${section} ${name} gave status ${status}, ${where}, errors '${err}'")
+  endif()
+endforeach()
+message(STATUS "man finds brelconfig(1), (3), (5) and brelconfig.hpp(3) in the prefix")
+
 # 2. An absolute library folder outside the prefix.
 set(abs ${WORK}/absolute)
 must_succeed("configuring with an absolute library folder"
