@@ -54,6 +54,10 @@ for p in "${packages[@]}"; do
   debs+=("$work/native/${p}_"*"_$(dpkg --print-architecture).deb")
 done
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${debs[@]}" >/dev/null
+# The comparison after the purge means something only if the snapshot sees
+# what the packages brought.
+snapshot >"$work/installed"
+grep -qx /usr/bin/brelconfig "$work/installed" || fail "the snapshot misses /usr/bin/brelconfig"
 
 expect() {
   local what=$1 want=$2
