@@ -9,10 +9,13 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-# The entries of a colon-separated run path that do not match allowed, each
-# in quotes.
+# What an entry may be: in the build tree absolute or $ORIGIN-based, in an
+# installed tree $ORIGIN-based only.
 set(build_allowed "^(/|\\$ORIGIN(/|$)|\\$\\{ORIGIN\\}(/|$))")
 set(installed_allowed "^(\\$ORIGIN(/|$)|\\$\\{ORIGIN\\}(/|$))")
+
+# The entries of a colon-separated run path that do not match allowed, each
+# in quotes.
 function(unsafe_entries rpath allowed out)
   set(unsafe)
   set(rest "${rpath}")
