@@ -5,13 +5,19 @@ include(CMakePackageConfigHelpers)
 
 # Run paths relative to the installed files: libbrelconfig finds the parser
 # beside itself, the tool finds both in the library folder, from any prefix.
+include(${CMAKE_CURRENT_LIST_DIR}/run_paths.cmake)
+set(library_rpath)
+set(tool_rpath)
 if(BRELCONFIG_INSTALL_RPATH)
   if(NOT BRELCONFIG_PLATFORM_PARSER)
-    set_target_properties(brelconfig PROPERTIES INSTALL_RPATH "$ORIGIN")
+    set(library_rpath "$ORIGIN")
   endif()
   file(RELATIVE_PATH lib_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-  set_target_properties(brelconfig_tool PROPERTIES INSTALL_RPATH "$ORIGIN/${lib_from_bin}")
+  set(tool_rpath "$ORIGIN/${lib_from_bin}")
 endif()
+brel_run_path(brelconfig ${CMAKE_INSTALL_LIBDIR} LIBRARIES brelparser INSTALL ${library_rpath})
+brel_run_path(brelconfig_tool ${CMAKE_INSTALL_BINDIR}
+  LIBRARIES brelconfig brelparser INSTALL ${tool_rpath})
 
 set(cmake_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/brelconfig)
 install(EXPORT brelconfigTargets NAMESPACE brelconfig:: DESTINATION ${cmake_package_dir})

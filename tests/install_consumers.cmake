@@ -17,9 +17,16 @@ function(must_succeed what)
   endif()
 endfunction()
 
-# Runs with LD_LIBRARY_PATH unset: the files' own run paths must do.
+# Runs with LD_LIBRARY_PATH unset: the files' own run paths must do. A build
+# without them (RUN_PATHS off) installs for the system's library folder,
+# which a scratch prefix is not: there LD_LIBRARY_PATH names the folder.
 function(run_installed program expected)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${program} ${ARGN}
+  if(RUN_PATHS)
+    set(loader_path --unset=LD_LIBRARY_PATH)
+  else()
+    set(loader_path LD_LIBRARY_PATH=${libdir})
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${loader_path} ${program} ${ARGN}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0 OR NOT out STREQUAL "${expected}")
     message(FATAL_ERROR "${program} gave status ${status}, output '${out}', errors '${err}'")
@@ -114,5 +121,6 @@ must_succeed("configuring with an absolute library folder"
   -DCMAKE_INSTALL_PREFIX=${abs}/prefix -DCMAKE_INSTALL_LIBDIR=${abs}/lib64)
 must_succeed("building with an absolute library folder" ${CMAKE_COMMAND} --build ${abs}/build)
 must_succeed("installing with an absolute library folder" ${CMAKE_COMMAND} --install ${abs}/build)
+set(RUN_PATHS ON)
 build_c_consumer(${abs}/lib64/pkgconfig ${abs}/lib64 ${abs})
 run_installed(${abs}/prefix/bin/brelconfig "Living Room\n" get ${EXAMPLE} wireless ssid)
