@@ -1,6 +1,7 @@
 // brelconfig: configuration files for shell scripts, through the library.
 // This file holds the commands and their arguments.
 #include "brelconfig.h"
+#include "change_commands.h"
 #include "convert.h"
 #include "diagnose.h"
 #include "export.h"
@@ -36,6 +37,9 @@ constexpr const char *usage_text =
     "       brelconfig show FILE [SECTION]\n"
     "       brelconfig export [--prefix PREFIX] FILE SECTION\n"
     "       brelconfig check FILE...\n"
+    "       brelconfig set [--report] FILE SECTION KEY VALUE [SECTION KEY VALUE]...\n"
+    "       brelconfig unset [--report] FILE SECTION KEY [SECTION KEY]...\n"
+    "       brelconfig merge [--report] FILE CHANGES\n"
     "       brelconfig --help | --version\n";
 
 constexpr const char *help_text =
@@ -57,16 +61,35 @@ constexpr const char *help_text =
     "    --prefix PREFIX     NAME is PREFIX and the key, each byte that a shell\n"
     "                        name cannot hold written as _\n"
     "  check FILE...         print one line for each FILE that does not load\n"
+    "  set FILE SECTION KEY VALUE...\n"
+    "                        set each KEY of SECTION to VALUE, adding what is new\n"
+    "  unset FILE SECTION KEY...\n"
+    "                        remove each KEY of SECTION; all must exist\n"
+    "  merge FILE CHANGES    set every entry of CHANGES, a file in the file syntax\n"
+    "                        (- for standard input)\n"
+    "    --report            print \"changed\" or \"unchanged\"\n"
+    "\n"
+    "set, unset and merge make one change each: all of it or none. A FILE that\n"
+    "does not load is not changed; set and merge make a missing FILE. Lines\n"
+    "that a change does not touch keep their bytes. The new text must load,\n"
+    "with the parser in use, as the old entries with the change, else nothing\n"
+    "is written; it is written to a new file beside FILE, synced and renamed\n"
+    "over FILE (a symbolic link is followed), so a reader sees the old or the\n"
+    "new file whole. A change that changes nothing writes nothing.\n"
     "\n"
     "Examples:\n"
     "  brelconfig get --int --default 1500 /etc/device.conf network lan_mtu\n"
     "  brelconfig show /etc/device.conf wireless\n"
     "  eval \"$(brelconfig export --prefix wifi_ /etc/device.conf wireless)\"\n"
     "  generate-config | brelconfig check -\n"
+    "  brelconfig set /etc/device.conf network lan_mtu 1400\n"
+    "  [ \"$(brelconfig merge --report /etc/device.conf new.conf)\" = changed ] &&\n"
+    "      /etc/init.d/network restart\n"
     "\n"
     "Exit status: 0 done, 1 SECTION or KEY does not exist, 2 a FILE does not\n"
-    "load (or changed while it was read, or its keys make no shell names), 3 a\n"
-    "--strict value is not such a number, 64 wrong arguments, 74 the output\n"
+    "load (or changed while it was read, or its keys make no shell names, or a\n"
+    "change cannot be written in the file syntax), 3 a --strict value is not\n"
+    "such a number, 64 wrong arguments, 74 the output or the changed FILE\n"
     "cannot be written. Reasons go to standard error, one line each.\n";
 
 [[gnu::format(printf, 1, 2)]] int usage_error(const char *format, ...) noexcept
@@ -546,6 +569,15 @@ int main(int argc, char **argv)
     }
     if (command == "check") {
         return run_check(argc - 2, argv + 2);
+    }
+    if (command == "set") {
+        return run_set(argc - 2, argv + 2, usage_error);
+    }
+    if (command == "unset") {
+        return run_unset(argc - 2, argv + 2, usage_error);
+    }
+    if (command == "merge") {
+        return run_merge(argc - 2, argv + 2, usage_error);
     }
     if (command.starts_with('-')) {
         return usage_error("unknown option '%s'", argv[1]);
