@@ -655,6 +655,9 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
         "       brelconfig show FILE [SECTION]\n"
         "       brelconfig export [--prefix PREFIX] FILE SECTION\n"
         "       brelconfig check FILE...\n"
+        "       brelconfig set [--report] FILE SECTION KEY VALUE [SECTION KEY VALUE]...\n"
+        "       brelconfig unset [--report] FILE SECTION KEY [SECTION KEY]...\n"
+        "       brelconfig merge [--report] FILE CHANGES\n"
         "       brelconfig --help | --version\n";
     const auto wrong = [&usage](const std::string &what) -> expected {
         return {"", "brelconfig: " + what + "\n" + usage, 64};
@@ -695,13 +698,27 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
         {{"export", "--prefix", "a", "--prefix", "b", example, "a"}, wrong("'--prefix' given twice")},
         {{"check"}, wrong("check needs FILE")},
         {{"check", "-", example, "-"}, wrong("'-' given twice: standard input is read once")},
+        // Nothing is read, locked or written after a usage error.
+        {{"set", example, "a", "b"}, wrong("set needs FILE SECTION KEY VALUE")},
+        {{"set", example, "a", "b", "c", "d"}, wrong("set takes SECTION KEY VALUE in threes")},
+        {{"set", "--report", "--report", example, "a", "b", "c"}, wrong("'--report' given twice")},
+        {{"set", "--force", example, "a", "b", "c"}, wrong("unknown option '--force'")},
+        {{"set", "-", "a", "b", "c"}, wrong("set cannot change standard input")},
+        {{"set", example, "a", "b", "1", "a", "b", "2"}, wrong("key 'b' in section 'a' given twice")},
+        {{"unset", example, "a"}, wrong("unset needs FILE SECTION KEY")},
+        {{"unset", example, "a", "b", "c"}, wrong("unset takes SECTION KEY in pairs")},
+        {{"unset", example, "a", "b", "a", "b"}, wrong("key 'b' in section 'a' given twice")},
+        {{"merge", example}, wrong("merge needs FILE CHANGES")},
+        {{"merge", example, "-", "x"}, wrong("unexpected operand 'x'")},
+        {{"merge", "-", example}, wrong("merge cannot change standard input")},
         {{"--version"}, {"brelconfig " BRELCONFIG_VERSION "\n", "", 0}},
     });
     const outcome help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
     for (const char *listed : {"get FILE SECTION KEY", "show FILE", "export FILE SECTION",
-                               "check FILE", "Examples:", "Exit status"}) {
+                               "check FILE", "set FILE", "unset FILE", "merge FILE CHANGES",
+                               "--report", "Examples:", "Exit status"}) {
         EXPECT_NE(help.out.find(listed), std::string::npos) << listed;
     }
 }

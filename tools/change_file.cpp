@@ -4,6 +4,7 @@
 #include "commit_file.h"
 #include "diagnose.h"
 #include "listing.h"
+#include "printable.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -84,37 +85,35 @@ bool loads_as_intended(const char *path, const config_t *old, const listing &nam
     return true;
 }
 
-void say_unwritable(const change_request &r, const edit_result &e) noexcept
+void say_unwritable(const change_request &r, const char *shown, const edit_result &e) noexcept
 {
     const change &c = *e.refused;
-    const int key_length = static_cast<int>(c.key.size());
-    const int section_length = static_cast<int>(c.section.size());
     if (std::strcmp(e.what, "section") == 0) {
-        std::fprintf(stderr, "%s: %s: section \"%.*s\" cannot be written in the file syntax: %s\n",
-                     r.program, r.operand, section_length, c.section.data(), e.reason);
+        std::fprintf(stderr, "%s: %s: section \"%s\" cannot be written in the file syntax: %s\n",
+                     r.program, shown, printable(c.section).c_str(), e.reason);
     } else {
-        std::fprintf(stderr, "%s: %s: %s\"%.*s\" in section \"%.*s\" cannot be written in the file syntax: %s\n",
-                     r.program, r.operand, std::strcmp(e.what, "key") == 0 ? "key " : "value of key ",
-                     key_length, c.key.data(), section_length, c.section.data(), e.reason);
+        std::fprintf(stderr, "%s: %s: %s\"%s\" in section \"%s\" cannot be written in the file syntax: %s\n",
+                     r.program, shown, std::strcmp(e.what, "key") == 0 ? "key " : "value of key ",
+                     printable(c.key).c_str(), printable(c.section).c_str(), e.reason);
     }
 }
 
-int not_written(const change_request &r, const file_commit &commit) noexcept
+int not_written(const change_request &r, const char *shown, const file_commit &commit) noexcept
 {
     const commit_failure f = commit.failure();
     const char *const done = commit.renamed() ? "changed, but " : "";
     if (f.sys_errno != 0) {
-        std::fprintf(stderr, "%s: %s: %scannot %s: %s\n", r.program, r.operand, done, f.step,
+        std::fprintf(stderr, "%s: %s: %scannot %s: %s\n", r.program, shown, done, f.step,
                      std::strerror(f.sys_errno));
     } else {
-        std::fprintf(stderr, "%s: %s: %scannot %s\n", r.program, r.operand, done, f.step);
+        std::fprintf(stderr, "%s: %s: %scannot %s\n", r.program, shown, done, f.step);
     }
     return change_exit::not_written;
 }
 
-int out_of_memory(const change_request &r) noexcept
+int out_of_memory(const change_request &r, const char *shown) noexcept
 {
-    std::fprintf(stderr, "%s: %s: %s\n", r.program, r.operand, std::strerror(ENOMEM));
+    std::fprintf(stderr, "%s: %s: %s\n", r.program, shown, std::strerror(ENOMEM));
     return change_exit::not_written;
 }
 
@@ -134,23 +133,25 @@ int report(const change_request &r, bool changed) noexcept
 
 int change_file(const change_request &r) noexcept
 {
+    const printable shown_name(r.operand);
+    const char *const shown = shown_name.c_str();
     for (std::size_t i = 0; i < r.count; ++i) {
         const edit_result e = check_writable(r.changes[i]);
         if (e.status == edit_status::out_of_memory) {
-            return out_of_memory(r);
+            return out_of_memory(r, shown);
         }
         if (e.status != edit_status::done) {
-            say_unwritable(r, e);
+            say_unwritable(r, shown, e);
             return change_exit::not_loaded;
         }
     }
     file_commit commit;
     if (!commit.lock(r.operand)) {
         if (commit.unreadable()) {
-            explain_load_failure(stderr, r.program, r.operand, r.operand, commit.failure().sys_errno);
+            explain_load_failure(stderr, r.program, r.operand, shown, commit.failure().sys_errno);
             return change_exit::not_loaded;
         }
-        return not_written(r, commit);
+        return not_written(r, shown, commit);
     }
     byte_buffer text;
     handle_ptr old;
@@ -159,29 +160,29 @@ int change_file(const change_request &r) noexcept
         errno = 0;
         old.reset(config_open(commit.path()));
         if (!old) {
-            explain_load_failure(stderr, r.program, commit.path(), r.operand, errno);
+            explain_load_failure(stderr, r.program, commit.path(), shown, errno);
             return change_exit::not_loaded;
         }
         if (!commit.read_old(text)) {
-            return not_written(r, commit);
+            return not_written(r, shown, commit);
         }
         const listing_status status = read_listing(commit.path(), old.get(), false, names);
         if (status == listing_status::out_of_memory) {
-            return out_of_memory(r);
+            return out_of_memory(r, shown);
         }
         if (status != listing_status::complete) {
-            std::fprintf(stderr, "%s: %s: changed while it was read\n", r.program, r.operand);
+            std::fprintf(stderr, "%s: %s: changed while it was read\n", r.program, shown);
             return change_exit::not_loaded;
         }
     } else if (!r.creates) {
-        std::fprintf(stderr, "%s: %s: %s\n", r.program, r.operand, std::strerror(ENOENT));
+        std::fprintf(stderr, "%s: %s: %s\n", r.program, shown, std::strerror(ENOENT));
         return change_exit::not_loaded;
     }
     // The changes that change the store.
     malloc_ptr<change[]> made;
     std::size_t made_capacity = 0;
     if (!reserve(made, made_capacity, r.count + 1)) {
-        return out_of_memory(r);
+        return out_of_memory(r, shown);
     }
     std::size_t count = 0;
     bool missing = false;
@@ -207,25 +208,25 @@ int change_file(const change_request &r) noexcept
     case edit_status::done:
         break;
     case edit_status::unwritable:
-        say_unwritable(r, e);
+        say_unwritable(r, shown, e);
         return change_exit::not_loaded;
     case edit_status::out_of_memory:
-        return out_of_memory(r);
+        return out_of_memory(r, shown);
     case edit_status::no_such_line: // the parser in use reads a line that this grammar does not
         std::fprintf(stderr, "%s: %s: the parser in use would not read the change as intended: nothing written\n",
-                     r.program, r.operand);
+                     r.program, shown);
         return change_exit::not_loaded;
     }
     if (!commit.write_new(edited.view())) {
-        return not_written(r, commit);
+        return not_written(r, shown, commit);
     }
     if (!loads_as_intended(commit.new_path(), old.get(), names, made.get(), count)) {
         std::fprintf(stderr, "%s: %s: the parser in use would not read the change as intended: nothing written\n",
-                     r.program, r.operand);
+                     r.program, shown);
         return change_exit::not_loaded;
     }
     if (!commit.replace()) {
-        return not_written(r, commit);
+        return not_written(r, shown, commit);
     }
     return report(r, true);
 }
@@ -241,7 +242,7 @@ int read_change_options(int argc, char **argv, bool &report, int &first,
             break;
         }
         if (option != "--report") {
-            return usage_error("unknown option '%s'", argv[first - 1]);
+            return usage_error("unknown option '%s'", printable(option).c_str());
         }
         if (report) {
             return usage_error("'--report' given twice");
@@ -256,8 +257,9 @@ int refuse_repeats(const change *changes, std::size_t count, usage_error_functio
     for (std::size_t i = 0; i < count; ++i) {
         for (std::size_t j = 0; j < i; ++j) {
             if (changes[j].section == changes[i].section && changes[j].key == changes[i].key) {
-                return usage_error("key '%s' in section '%s' given twice", changes[i].key.data(),
-                                   changes[i].section.data());
+                return usage_error("key '%s' in section '%s' given twice",
+                                   printable(changes[i].key).c_str(),
+                                   printable(changes[i].section).c_str());
             }
         }
     }

@@ -4,6 +4,7 @@
 #include "change_commands.h"
 #include "diagnose.h"
 #include "listing.h"
+#include "printable.h"
 #include "stdin_file.h"
 
 #include <cerrno>
@@ -32,7 +33,7 @@ int run_merge(int argc, char **argv, usage_error_function usage_error) noexcept
     char **const operands = argv + first;
     if (count != 2) {
         return count < 2 ? usage_error("merge needs FILE CHANGES")
-                         : usage_error("unexpected operand '%s'", operands[2]);
+                         : usage_error("unexpected operand '%s'", printable(operands[2]).c_str());
     }
     if (std::strcmp(operands[0], "-") == 0) {
         return usage_error("merge cannot change standard input");
@@ -40,7 +41,8 @@ int run_merge(int argc, char **argv, usage_error_function usage_error) noexcept
     // CHANGES loads whole, as any file, before anything is done.
     stdin_file copy;
     const char *path = operands[1];
-    const char *shown = operands[1];
+    const printable shown_name(path);
+    const char *shown = shown_name.c_str();
     if (std::strcmp(path, "-") == 0) {
         shown = "(standard input)";
         if (const int error = copy.copy_from(STDIN_FILENO); error != 0) {
