@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -549,6 +552,256 @@ TEST(ToolChange, TheParserInUseMustReadTheChangeAsIntended)
     EXPECT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(read_text(file), "[s]\nk = 2\n\n[t]\nj = x y\n");
     EXPECT_EQ(entries(dir), names{"f.conf"});
+}
+
+// strace's count of each system call that one run of the tool makes.
+std::map<std::string, int> count_calls(const std::vector<std::string> &args)
+{
+    const std::string summary = testing::TempDir() + scratch_name + "/calls.txt";
+    std::vector<std::string> words{strace, "-f", "-c", "-o", summary};
+    words.insert(words.end(), tool_command.begin(), tool_command.end());
+    words.insert(words.end(), args.begin(), args.end());
+    const outcome got = spawn(words);
+    EXPECT_EQ(got.status, 0) << got.err;
+    std::map<std::string, int> calls;
+    std::istringstream lines(read_text(summary));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words_of(line);
+        std::vector<std::string> w;
+        for (std::string word; words_of >> word;) {
+            w.push_back(word);
+        }
+        // "% time seconds usecs/call calls [errors] syscall"
+        if (w.size() >= 5 && std::isdigit(static_cast<unsigned char>(w[0][0])) && w.back() != "total") {
+            calls[w.back()] = std::stoi(w[3]);
+        }
+    }
+    return calls;
+}
+
+std::vector<std::string> traced(const std::string &options, const std::vector<std::string> &args)
+{
+    std::vector<std::string> words{strace, "-f", "-o", "/dev/null", "-e", options};
+    words.insert(words.end(), tool_command.begin(), tool_command.end());
+    words.insert(words.end(), args.begin(), args.end());
+    return words;
+}
+
+class ToolCommitSweep : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (strace.empty()) {
+            GTEST_SKIP() << "run with --strace=PATH";
+        }
+        dir_ = folder(testing::UnitTest::GetInstance()->current_test_info()->name());
+        file_ = dir_ + "/device.conf";
+    }
+
+    const std::string old_ = "# device\n[network]\nlan_mtu = 1500   # bytes\nwan = dhcp\n";
+    const std::string new_ = "# device\n[network]\nlan_mtu = 1400   # bytes\nwan = dhcp\n";
+    std::vector<std::string> set_ = {"set", "", "network", "lan_mtu", "1400"};
+    std::string dir_;
+    std::string file_;
+};
+
+// The order that durability needs: the new file synced before the rename,
+// the folder after it, and nothing else synced.
+TEST_F(ToolCommitSweep, SyncsTheNewFileBeforeTheRenameAndTheFolderAfter)
+{
+    if (parser == parser_kind::minimal) {
+        GTEST_SKIP();
+    }
+    put(file_, old_);
+    set_[1] = file_;
+    const std::string trace = dir_ + ".trace";
+    std::vector<std::string> words{strace, "-y", "-o", trace, "-e",
+                                   "trace=fsync,fdatasync,sync,syncfs,rename,renameat,renameat2"};
+    words.insert(words.end(), tool_command.begin(), tool_command.end());
+    words.insert(words.end(), set_.begin(), set_.end());
+    const outcome got = spawn(words);
+    ASSERT_EQ(got.status, 0) << got.err;
+    std::vector<std::string> calls;
+    std::istringstream lines(read_text(trace));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("+++")) {
+            calls.push_back(line.substr(0, line.find(" = ")) + line.substr(line.rfind(" = ")));
+        }
+    }
+    const std::string real = fs::canonical(dir_).string();
+    const std::string temp = real + "/.device.conf.brelconfig-new";
+    ASSERT_EQ(calls.size(), 3u) << read_text(trace);
+    EXPECT_TRUE(calls[0].starts_with("fsync(") && calls[0].ends_with("<" + temp + ">) = 0")) << calls[0];
+    EXPECT_EQ(calls[1], "rename(\"" + temp + "\", \"" + real + "/device.conf\") = 0");
+    EXPECT_TRUE(calls[2].starts_with("fsync(") && calls[2].ends_with("<" + real + ">) = 0")) << calls[2];
+    EXPECT_EQ(read_text(file_), new_);
+    ::unlink(trace.c_str());
+}
+
+// Killed on entering any system call, at any count: the file is the old or
+// the new one byte for byte, and the next set succeeds and leaves nothing
+// else in the folder (a new file left by the killed writer is removed).
+TEST_F(ToolCommitSweep, AKillAtAnySystemCallLeavesTheOldFileOrTheNew)
+{
+    put(file_, old_);
+    set_[1] = file_;
+    const std::map<std::string, int> calls = count_calls(set_);
+    ASSERT_EQ(read_text(file_), new_);
+    ASSERT_GT(calls.count("rename"), 0u);
+    int runs = 0;
+    int old_seen = 0;
+    int new_seen = 0;
+    for (const auto &[call, count] : calls) {
+        if (call == "execve") {
+            continue; // strace starts the tool with it: no injection reaches that one
+        }
+        for (int n = 1; n <= count; ++n) {
+            SCOPED_TRACE(call + " #" + std::to_string(n));
+            put(file_, old_);
+            const outcome killed =
+                spawn(traced("inject=" + call + ":signal=KILL:when=" + std::to_string(n), set_));
+            EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.err;
+            const std::string now = read_text(file_);
+            ++runs;
+            old_seen += now == old_ ? 1 : 0;
+            new_seen += now == new_ ? 1 : 0;
+            EXPECT_TRUE(now == old_ || now == new_) << now;
+            const outcome next = run({"set", file_, "network", "wan", "pppoe"});
+            EXPECT_EQ(next.status, 0) << next.err;
+            EXPECT_EQ(read_text(file_), replaced(now, "dhcp", "pppoe"));
+            EXPECT_EQ(entries(dir_), names{"device.conf"});
+        }
+    }
+    EXPECT_GT(old_seen, 0);
+    EXPECT_GT(new_seen, 0);
+    std::printf("kill sweep: %zu system calls, %d runs: old file %d, new file %d\n", calls.size(), runs,
+                old_seen, new_seen);
+}
+
+// A failed write, sync, rename, mode change or close, at each of its calls:
+// exit 74 saying which step and why, the old file byte for byte and nothing
+// left in the folder; a call whose failure does not matter (a close of a
+// file only read) lets the set land. Only the folder's sync comes after the
+// rename: then the new file stays, and the message says so.
+TEST_F(ToolCommitSweep, EveryFailureLeavesTheOldFileAndExitsSeventyFour)
+{
+    put(file_, old_);
+    set_[1] = file_;
+    const std::map<std::string, int> calls = count_calls(set_);
+    const struct {
+        const char *call;
+        const char *error;
+        int number;
+        const char *step;
+    } failures[] = {
+        {"write", "ENOSPC", ENOSPC, "write the new file"},
+        {"write", "EDQUOT", EDQUOT, "write the new file"},
+        {"fsync", "EIO", EIO, "sync the new file"},
+        {"rename", "EROFS", EROFS, "rename the new file over it"},
+        {"rename", "EACCES", EACCES, "rename the new file over it"},
+        {"close", "EIO", EIO, "close the new file"},
+        {"fchmod", "EPERM", EPERM, "set the new file's mode"},
+        {"flock", "ENOLCK", ENOLCK, "lock it"},
+    };
+    const std::string shown = "brelconfig: " + file_ + ": ";
+    int runs = 0;
+    for (const auto &f : failures) {
+        const auto found = calls.find(f.call);
+        ASSERT_NE(found, calls.end()) << f.call;
+        const std::string step = shown + "cannot " + f.step + ": " + std::strerror(f.number) + "\n";
+        int stepped = 0;
+        for (int n = 1; n <= found->second; ++n) {
+            SCOPED_TRACE(std::string(f.call) + " " + f.error + " #" + std::to_string(n));
+            put(file_, old_);
+            const outcome got = spawn(traced("inject=" + std::string(f.call) + ":error=" + f.error +
+                                                 ":when=" + std::to_string(n),
+                                             set_));
+            ++runs;
+            const bool landed = got.status == 0 || got.err.starts_with(shown + "changed, but cannot sync its folder");
+            // The dynamic loader gives up on a failed close of a library
+            // before the tool runs.
+            const bool not_run = got.status == 127 && got.err.find("error while loading shared libraries") != std::string::npos;
+            EXPECT_TRUE(got.status == 0 || got.status == 74 || not_run) << got.status << got.err;
+            EXPECT_EQ(read_text(file_), landed ? new_ : old_) << got.err;
+            EXPECT_EQ(entries(dir_), names{"device.conf"});
+            stepped += got.err == step ? 1 : 0;
+        }
+        EXPECT_EQ(stepped, 1) << step;
+    }
+    // A write that claims more than it wrote is caught on reading back.
+    put(file_, old_);
+    const outcome short_write = spawn(traced("inject=write:retval=1:when=1", set_));
+    ++runs;
+    EXPECT_EQ(short_write.status, 74);
+    EXPECT_EQ(short_write.err, shown + "cannot write the new file: it reads back otherwise\n");
+    EXPECT_EQ(read_text(file_), old_);
+    EXPECT_EQ(entries(dir_), names{"device.conf"});
+    // The folder's sync, after the rename.
+    put(file_, old_);
+    const outcome folder_sync = spawn(traced("inject=fsync:error=EIO:when=2", set_));
+    EXPECT_EQ(folder_sync.status, 74);
+    EXPECT_EQ(folder_sync.err, shown + "changed, but cannot sync its folder: Input/output error\n");
+    std::printf("failure sweep: %d runs\n", runs);
+}
+
+// Eight writers, each setting 100 keys of its own in one file, one process
+// per key, while readers load the file in a loop: every key lands and no
+// read fails. The outcome does not depend on the interleaving.
+TEST(ToolWriters, EightWritersOfAHundredKeysAndReadersLoseNothing)
+{
+    const std::string dir = folder("writers");
+    const std::string file = put(dir + "/shared.conf", "# shared\n[reader]\nalive = yes\n");
+    constexpr int writers = 8;
+    constexpr int keys = 100;
+    std::atomic<bool> writing{true};
+    std::atomic<int> failed_sets{0};
+    std::atomic<int> reads{0};
+    std::atomic<int> failed_reads{0};
+    std::vector<std::string> first_errors(writers + 2);
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w) {
+        threads.emplace_back([&, w] {
+            for (int k = 0; k < keys; ++k) {
+                const std::string value = std::to_string(w) + "_" + std::to_string(k);
+                const outcome got = run({"set", file, "w" + std::to_string(w), "k" + std::to_string(k), value});
+                if (got.status != 0 && failed_sets++ == 0) {
+                    first_errors[w] = got.err;
+                }
+            }
+        });
+    }
+    for (int r = 0; r < 2; ++r) {
+        threads.emplace_back([&, r] {
+            do {
+                const outcome got = run({"get", file, "reader", "alive"});
+                ++reads;
+                if ((got.status != 0 || got.out != "yes\n") && failed_reads++ == 0) {
+                    first_errors[writers + r] = got.err;
+                }
+            } while (writing);
+        });
+    }
+    for (int w = 0; w < writers; ++w) {
+        threads[w].join();
+    }
+    writing = false;
+    for (std::size_t t = writers; t < threads.size(); ++t) {
+        threads[t].join();
+    }
+    EXPECT_EQ(failed_sets, 0);
+    EXPECT_EQ(failed_reads, 0);
+    for (const std::string &e : first_errors) {
+        EXPECT_EQ(e, "");
+    }
+    for (int w = 0; w < writers; ++w) {
+        std::string section = "[w" + std::to_string(w) + "]\n";
+        for (int k = 0; k < keys; ++k) {
+            section += "k" + std::to_string(k) + " = " + std::to_string(w) + "_" + std::to_string(k) + "\n";
+        }
+        EXPECT_EQ(run({"show", file, "w" + std::to_string(w)}).out, section);
+    }
+    EXPECT_EQ(entries(dir), names{"shared.conf"});
+    std::printf("writers: %d sets, %d reads\n", writers * keys, reads.load());
 }
 
 } // namespace
