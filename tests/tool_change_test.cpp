@@ -492,6 +492,15 @@ TEST(ToolChange, UnsetRemovesAllOrNothing)
     EXPECT_EQ(both.status, 0) << both.err;
     EXPECT_EQ(both.out, "changed\n");
     EXPECT_EQ(read_text(file), "[a]\n");
+    // What would make a key's first bytes the file's byte-order mark, which
+    // a load drops, is refused.
+    const std::string marked = put(dir + "/marked.conf", "k = 1\n\xEF\xBB\xBFj = 2\n");
+    const outcome first = run({"unset", marked, "", "k"});
+    EXPECT_EQ(first.status, 2);
+    EXPECT_EQ(first.err, "brelconfig: " + marked +
+                             ": key \"k\" in section \"\" cannot be written in the file syntax: "
+                             "the file would begin with a byte-order mark\n");
+    EXPECT_EQ(read_text(marked), "k = 1\n\xEF\xBB\xBFj = 2\n");
 }
 
 // A provisioning script's here-document, in one commit; CHANGES must load

@@ -13,6 +13,7 @@ using brelparser::parse_line;
 using brelparser::parsed_line;
 
 constexpr std::size_t none = SIZE_MAX;
+constexpr std::string_view byte_order_mark_bytes = "\xEF\xBB\xBF";
 
 const char *line_break_reason(std::string_view s) noexcept
 {
@@ -247,6 +248,8 @@ edit_result refuse(const change &c, const char *what, const char *reason) noexce
 
 } // namespace
 
+const char *const file_would_begin_with_a_mark = "the file would begin with a byte-order mark";
+
 edit_result check_writable(const change &c) noexcept
 {
     if (const char *why = line_break_reason(c.section)) {
@@ -276,6 +279,7 @@ edit_result check_writable(const change &c) noexcept
     if (has_comment(c.key)) {
         return refuse(c, "key", "a comment mark in it follows a blank");
     }
+
     if (!c.remove) {
         if (const char *why = line_break_reason(c.value)) {
             return refuse(c, "value", why);
@@ -425,6 +429,11 @@ edit_result edit_text(std::string_view text, const change *changes, std::size_t 
     }
     if (out.failed() || line.failed() || scratch.failed()) {
         return {edit_status::out_of_memory};
+    }
+    // A key that starts with the mark's bytes, now first in a file without
+    // one, would lose them to the load.
+    if (file.byte_order_mark.empty() && out.view().starts_with(byte_order_mark_bytes)) {
+        return refuse(changes[0], "key", file_would_begin_with_a_mark);
     }
     return {};
 }

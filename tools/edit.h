@@ -35,6 +35,11 @@ struct edit_result {
 // done, unwritable or out_of_memory. Checked before a file is read.
 edit_result check_writable(const change &c) noexcept;
 
+// The reason edit_text gives when its text would begin with the bytes of a
+// byte-order mark that the old text did not have (a key that starts with
+// them, now first): a load would drop them.
+extern const char *const file_would_begin_with_a_mark;
+
 // The text with the changes made, into out (cleared first). text is a file
 // that loads; changes are all sets or all removals, no two for one key.
 // A set of an existing key rewrites only the value's text in its line; a
