@@ -70,10 +70,19 @@ outcome spawn(std::vector<std::string> words, const std::string &input = {})
     posix_spawn_file_actions_adddup2(&actions, pipe_ends[0], 0);
     posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // The test ignores SIGPIPE (a tool may leave its input unread); the tool must not.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
     outcome result;
-    const bool started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    const bool started = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     ::close(pipe_ends[0]);
     for (std::size_t done = 0; started && done < input.size();) {
         const ssize_t n = ::write(pipe_ends[1], input.data() + done, input.size() - done);
@@ -476,6 +485,9 @@ TEST(ToolChange, AFileThatDoesNotLoadIsNeverChanged)
     const outcome no_folder = run({"set", dir + "/none/f.conf", "a", "x", "1"});
     EXPECT_EQ(no_folder.status, 74);
     EXPECT_EQ(no_folder.err, "brelconfig: " + dir + "/none/f.conf: cannot create it: No such file or directory\n");
+    const outcome unset_no_folder = run({"unset", dir + "/none/f.conf", "a", "x"});
+    EXPECT_EQ(unset_no_folder.status, 2);
+    EXPECT_EQ(unset_no_folder.err, "brelconfig: " + dir + "/none/f.conf: No such file or directory\n");
     EXPECT_EQ(entries(dir), (names{"repeat.conf", "syntax.conf"}));
 }
 
@@ -836,6 +848,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: tool_change_tests --parser=tree|minimal|any [--strace=PATH] [EMULATOR...] TOOL\n");
         return 2;
     }
+    std::signal(SIGPIPE, SIG_IGN);
     const int status = RUN_ALL_TESTS();
     if (status == 0) {
         fs::remove_all(testing::TempDir() + scratch_name);

@@ -151,6 +151,10 @@ int change_file(const change_request &r) noexcept
             explain_load_failure(stderr, r.program, r.operand, shown, commit.failure().sys_errno);
             return change_exit::not_loaded;
         }
+        if (!r.creates && commit.failure().sys_errno == ENOENT) {
+            std::fprintf(stderr, "%s: %s: %s\n", r.program, shown, std::strerror(ENOENT));
+            return change_exit::not_loaded; // nothing to unset, as get would find nothing
+        }
         return not_written(r, shown, commit);
     }
     byte_buffer text;
