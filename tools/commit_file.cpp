@@ -18,8 +18,10 @@ bool copy_path(char *out, std::string_view a, std::string_view b = {}, std::stri
     }
     char *at = out;
     for (const std::string_view part : {a, b, c}) {
-        std::memcpy(at, part.data(), part.size());
-        at += part.size();
+        if (!part.empty()) { // an empty view's data may be null
+            std::memcpy(at, part.data(), part.size());
+            at += part.size();
+        }
     }
     *at = '\0';
     return true;
