@@ -709,32 +709,39 @@ TEST_F(ToolCommitSweep, EveryFailureLeavesTheOldFileAndExitsSeventyFour)
     put(file_, old_);
     set_[1] = file_;
     const std::map<std::string, int> calls = count_calls(set_);
+    const std::string shown = "brelconfig: " + file_ + ": ";
+    const auto cannot = [&shown](const char *step, int error) {
+        return shown + "cannot " + step + ": " + std::strerror(error) + "\n";
+    };
+    // Each injection at each count of its call; the message it must give
+    // exactly once (its call once reaching the step).
     const struct {
         const char *call;
-        const char *error;
-        int number;
-        const char *step;
+        const char *injection;
+        std::string message;
     } failures[] = {
-        {"write", "ENOSPC", ENOSPC, "write the new file"},
-        {"write", "EDQUOT", EDQUOT, "write the new file"},
-        {"fsync", "EIO", EIO, "sync the new file"},
-        {"rename", "EROFS", EROFS, "rename the new file over it"},
-        {"rename", "EACCES", EACCES, "rename the new file over it"},
-        {"close", "EIO", EIO, "close the new file"},
-        {"fchmod", "EPERM", EPERM, "set the new file's mode"},
-        {"flock", "ENOLCK", ENOLCK, "lock it"},
+        {"write", "error=ENOSPC", cannot("write the new file", ENOSPC)},
+        {"write", "error=EDQUOT", cannot("write the new file", EDQUOT)},
+        // A write that claims more than it wrote is caught on reading back.
+        {"write", "retval=1", shown + "cannot write the new file: it reads back otherwise\n"},
+        {"fsync", "error=EIO", cannot("sync the new file", EIO)},
+        // The folder's sync, the one step after the rename.
+        {"fsync", "error=EIO", shown + "changed, but cannot sync its folder: Input/output error\n"},
+        {"rename", "error=EROFS", cannot("rename the new file over it", EROFS)},
+        {"rename", "error=EACCES", cannot("rename the new file over it", EACCES)},
+        {"close", "error=EIO", cannot("close the new file", EIO)},
+        {"fchmod", "error=EPERM", cannot("set the new file's mode", EPERM)},
+        {"flock", "error=ENOLCK", cannot("lock it", ENOLCK)},
     };
-    const std::string shown = "brelconfig: " + file_ + ": ";
     int runs = 0;
     for (const auto &f : failures) {
         const auto found = calls.find(f.call);
         ASSERT_NE(found, calls.end()) << f.call;
-        const std::string step = shown + "cannot " + f.step + ": " + std::strerror(f.number) + "\n";
-        int stepped = 0;
+        int given = 0;
         for (int n = 1; n <= found->second; ++n) {
-            SCOPED_TRACE(std::string(f.call) + " " + f.error + " #" + std::to_string(n));
+            SCOPED_TRACE(std::string(f.call) + " " + f.injection + " #" + std::to_string(n));
             put(file_, old_);
-            const outcome got = spawn(traced("inject=" + std::string(f.call) + ":error=" + f.error +
+            const outcome got = spawn(traced("inject=" + std::string(f.call) + ":" + f.injection +
                                                  ":when=" + std::to_string(n),
                                              set_));
             ++runs;
@@ -745,23 +752,10 @@ TEST_F(ToolCommitSweep, EveryFailureLeavesTheOldFileAndExitsSeventyFour)
             EXPECT_TRUE(got.status == 0 || got.status == 74 || not_run) << got.status << got.err;
             EXPECT_EQ(read_text(file_), landed ? new_ : old_) << got.err;
             EXPECT_EQ(entries(dir_), names{"device.conf"});
-            stepped += got.err == step ? 1 : 0;
+            given += got.err == f.message ? 1 : 0;
         }
-        EXPECT_EQ(stepped, 1) << step;
+        EXPECT_EQ(given, 1) << f.message;
     }
-    // A write that claims more than it wrote is caught on reading back.
-    put(file_, old_);
-    const outcome short_write = spawn(traced("inject=write:retval=1:when=1", set_));
-    ++runs;
-    EXPECT_EQ(short_write.status, 74);
-    EXPECT_EQ(short_write.err, shown + "cannot write the new file: it reads back otherwise\n");
-    EXPECT_EQ(read_text(file_), old_);
-    EXPECT_EQ(entries(dir_), names{"device.conf"});
-    // The folder's sync, after the rename.
-    put(file_, old_);
-    const outcome folder_sync = spawn(traced("inject=fsync:error=EIO:when=2", set_));
-    EXPECT_EQ(folder_sync.status, 74);
-    EXPECT_EQ(folder_sync.err, shown + "changed, but cannot sync its folder: Input/output error\n");
     std::printf("failure sweep: %d runs\n", runs);
 }
 
