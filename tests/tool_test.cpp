@@ -362,6 +362,70 @@ TEST(ToolLoad, FailureSaysWhyOnOneLineAndExitsTwo)
     });
 }
 
+// Names and values come from files and command lines; a message shows them
+// as text, escaped and cut, so that a terminal obeys none of their bytes and
+// a huge value gives a short line.
+TEST(ToolMessages, ShowNamesAndValuesAsTextOnOneShortLine)
+{
+    const std::string big(1024 * 1024, 'x');
+    const std::string shown_big = big.substr(0, 256);
+    const std::string values_path = scratch_file("messages.conf", "[v]\ntitle = \x1b]0;owned\x07\n"
+                                                                  "big = " + big + "\n"
+                                                                  "[e]\n9\x1b[1m = 1\n"
+                                                                  "[clash]\n" + big + "-a = 1\n" +
+                                                                  big + ".a = 2\n");
+    const std::string repeat = scratch_file("messages_repeat.conf", "[\x1b[31mred]\nk\x1b[2J = 1\n"
+                                                                    "k\x1b[2J = 2\n");
+    const std::string newline_path = testing::TempDir() + scratch_name + "/no\nsuch\r.conf";
+    const std::string newline_shown = testing::TempDir() + scratch_name + "/no\\nsuch\\r.conf";
+    const std::string not_an_int = " is not a 32-bit integer\n";
+    const std::string from_usage = "\nusage: brelconfig get";
+    const std::vector<tool_case> cases = {
+        {{"get", "--int", "--strict", values_path, "v", "title"},
+         {"", "brelconfig: " + values_path + ": value \"\\x1b]0;owned\\x07\" of key \"title\" in section \"v\"" +
+                  not_an_int, 3}},
+        {{"get", "--int", "--strict", values_path, "v", "big"},
+         {"", "brelconfig: " + values_path + ": value \"" + shown_big +
+                  "[1048320 more bytes]\" of key \"big\" in section \"v\"" + not_an_int, 3}},
+        {{"export", values_path, "e"},
+         {"", "brelconfig: " + values_path + ": key \"9\\x1b[1m\" in section \"e\" makes no shell name: use --prefix\n", 2}},
+        {{"export", values_path, "clash"},
+         {"", "brelconfig: " + values_path + ": keys \"" + shown_big + "[1048322 more bytes]\" and \"" +
+                  shown_big + "[1048322 more bytes]\" in section \"clash\" both export as " + shown_big +
+                  "[1048322 more bytes]\n", 2}},
+        {{"check", repeat},
+         {"", "brelconfig: " + repeat + ":3: key \"k\\x1b[2J\" repeats in section \"\\x1b[31mred\" (first on line 2)\n", 2},
+         expected{"", "brelconfig: " + repeat + ": key \"k\\x1b[2J\" repeats in section \"\\x1b[31mred\"\n", 2}},
+        {{"check", newline_path}, {"", "brelconfig: " + newline_shown + ": No such file or directory\n", 2},
+         expected{"", "brelconfig: " + newline_shown + ": does not load: No such file or directory\n", 2}},
+        {{"get", "--int", "--strict", "--default", "\x1b]0;x\x07", values_path, "v", "nosuch"},
+         {"", "brelconfig: --default '\\x1b]0;x\\x07' is not a 32-bit integer" + from_usage, 64}},
+        {{"get", "--int=\n", values_path, "v", "big"}, {"", "brelconfig: unknown option '--int=\\n'" + from_usage, 64}},
+        {{"\x1b[2J"}, {"", "brelconfig: unknown command '\\x1b[2J'" + from_usage, 64}},
+        // An argument has at most 128 KiB (MAX_ARG_STRLEN).
+        {{"get", values_path, "v", "k", std::string(100000, 'x')},
+         {"", "brelconfig: unexpected operand '" + shown_big + "[99744 more bytes]'" + from_usage, 64}},
+    };
+    for (const tool_case &c : cases) {
+        const expected &want = parser == parser_kind::minimal && c.minimal ? *c.minimal : c.tree;
+        SCOPED_TRACE(c.args.back().substr(0, 40));
+        const outcome got = run(c.args);
+        EXPECT_EQ(got.status, want.status);
+        EXPECT_EQ(got.out, "");
+        // The message's first line, then the usage: the rest is ours.
+        const std::string line = got.err.substr(0, got.err.find('\n') + 1);
+        EXPECT_EQ(line, want.err.substr(0, want.err.find('\n') + 1));
+        if (want.status != 64) {
+            EXPECT_EQ(got.err, line);
+        }
+        EXPECT_LT(line.size(), 1024u);
+        for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(line[i]);
+            ASSERT_TRUE(byte >= 0x20 && byte != 0x7f) << "a raw byte " << int(byte) << " at " << i;
+        }
+    }
+}
+
 const std::string show_conf = fixture("show.conf");
 const std::string show_all = "top = 1\n"
                              "late = 3\n"
@@ -591,6 +655,9 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
         "       brelconfig show FILE [SECTION]\n"
         "       brelconfig export [--prefix PREFIX] FILE SECTION\n"
         "       brelconfig check FILE...\n"
+        "       brelconfig set [--report] FILE SECTION KEY VALUE [SECTION KEY VALUE]...\n"
+        "       brelconfig unset [--report] FILE SECTION KEY [SECTION KEY]...\n"
+        "       brelconfig merge [--report] FILE CHANGES\n"
         "       brelconfig --help | --version\n";
     const auto wrong = [&usage](const std::string &what) -> expected {
         return {"", "brelconfig: " + what + "\n" + usage, 64};
@@ -631,13 +698,27 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
         {{"export", "--prefix", "a", "--prefix", "b", example, "a"}, wrong("'--prefix' given twice")},
         {{"check"}, wrong("check needs FILE")},
         {{"check", "-", example, "-"}, wrong("'-' given twice: standard input is read once")},
+        // Nothing is read, locked or written after a usage error.
+        {{"set", example, "a", "b"}, wrong("set needs FILE SECTION KEY VALUE")},
+        {{"set", example, "a", "b", "c", "d"}, wrong("set takes SECTION KEY VALUE in threes")},
+        {{"set", "--report", "--report", example, "a", "b", "c"}, wrong("'--report' given twice")},
+        {{"set", "--force", example, "a", "b", "c"}, wrong("unknown option '--force'")},
+        {{"set", "-", "a", "b", "c"}, wrong("set cannot change standard input")},
+        {{"set", example, "a", "b", "1", "a", "b", "2"}, wrong("key 'b' in section 'a' given twice")},
+        {{"unset", example, "a"}, wrong("unset needs FILE SECTION KEY")},
+        {{"unset", example, "a", "b", "c"}, wrong("unset takes SECTION KEY in pairs")},
+        {{"unset", example, "a", "b", "a", "b"}, wrong("key 'b' in section 'a' given twice")},
+        {{"merge", example}, wrong("merge needs FILE CHANGES")},
+        {{"merge", example, "-", "x"}, wrong("unexpected operand 'x'")},
+        {{"merge", "-", example}, wrong("merge cannot change standard input")},
         {{"--version"}, {"brelconfig " BRELCONFIG_VERSION "\n", "", 0}},
     });
     const outcome help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
     for (const char *listed : {"get FILE SECTION KEY", "show FILE", "export FILE SECTION",
-                               "check FILE", "Examples:", "Exit status"}) {
+                               "check FILE", "set FILE", "unset FILE", "merge FILE CHANGES",
+                               "--report", "Examples:", "Exit status"}) {
         EXPECT_NE(help.out.find(listed), std::string::npos) << listed;
     }
 }

@@ -1,10 +1,12 @@
 // brelconfig: configuration files for shell scripts, through the library.
 // This file holds the commands and their arguments.
 #include "brelconfig.h"
+#include "change_commands.h"
 #include "convert.h"
 #include "diagnose.h"
 #include "export.h"
 #include "listing.h"
+#include "printable.h"
 #include "show.h"
 #include "stdin_file.h"
 
@@ -36,6 +38,9 @@ constexpr const char *usage_text =
     "       brelconfig show FILE [SECTION]\n"
     "       brelconfig export [--prefix PREFIX] FILE SECTION\n"
     "       brelconfig check FILE...\n"
+    "       brelconfig set [--report] FILE SECTION KEY VALUE [SECTION KEY VALUE]...\n"
+    "       brelconfig unset [--report] FILE SECTION KEY [SECTION KEY]...\n"
+    "       brelconfig merge [--report] FILE CHANGES\n"
     "       brelconfig --help | --version\n";
 
 constexpr const char *help_text =
@@ -57,16 +62,35 @@ constexpr const char *help_text =
     "    --prefix PREFIX     NAME is PREFIX and the key, each byte that a shell\n"
     "                        name cannot hold written as _\n"
     "  check FILE...         print one line for each FILE that does not load\n"
+    "  set FILE SECTION KEY VALUE...\n"
+    "                        set each KEY of SECTION to VALUE, adding what is new\n"
+    "  unset FILE SECTION KEY...\n"
+    "                        remove each KEY of SECTION; all must exist\n"
+    "  merge FILE CHANGES    set every entry of CHANGES, a file in the file syntax\n"
+    "                        (- for standard input)\n"
+    "    --report            print \"changed\" or \"unchanged\"\n"
+    "\n"
+    "set, unset and merge make one change each: all of it or none. A FILE that\n"
+    "does not load is not changed; set and merge make a missing FILE. Lines\n"
+    "that a change does not touch keep their bytes. The new text must load,\n"
+    "with the parser in use, as the old entries with the change, else nothing\n"
+    "is written; it is written to a new file beside FILE, synced and renamed\n"
+    "over FILE (a symbolic link is followed), so a reader sees the old or the\n"
+    "new file whole. A change that changes nothing writes nothing.\n"
     "\n"
     "Examples:\n"
     "  brelconfig get --int --default 1500 /etc/device.conf network lan_mtu\n"
     "  brelconfig show /etc/device.conf wireless\n"
     "  eval \"$(brelconfig export --prefix wifi_ /etc/device.conf wireless)\"\n"
     "  generate-config | brelconfig check -\n"
+    "  brelconfig set /etc/device.conf network lan_mtu 1400\n"
+    "  [ \"$(brelconfig merge --report /etc/device.conf new.conf)\" = changed ] &&\n"
+    "      /etc/init.d/network restart\n"
     "\n"
     "Exit status: 0 done, 1 SECTION or KEY does not exist, 2 a FILE does not\n"
-    "load (or changed while it was read, or its keys make no shell names), 3 a\n"
-    "--strict value is not such a number, 64 wrong arguments, 74 the output\n"
+    "load (or changed while it was read, or its keys make no shell names, or a\n"
+    "change cannot be written in the file syntax), 3 a --strict value is not\n"
+    "such a number, 64 wrong arguments, 74 the output or the changed FILE\n"
     "cannot be written. Reasons go to standard error, one line each.\n";
 
 [[gnu::format(printf, 1, 2)]] int usage_error(const char *format, ...) noexcept
@@ -121,7 +145,7 @@ public:
         }
         if (at_ + 1 >= argc_) {
             failed_ = true;
-            usage_error("%s needs %s", option(), placeholder);
+            usage_error("%s needs %s", printable(option()).c_str(), placeholder);
             return true;
         }
         text = argv_[at_ + 1];
@@ -143,7 +167,7 @@ private:
 
 int given_twice(const char *option) noexcept
 {
-    return usage_error("'%s' given twice", option);
+    return usage_error("'%s' given twice", printable(option).c_str());
 }
 
 // Too few operands, or more than most.
@@ -153,7 +177,7 @@ int operand_error(const char *command, const char *needed, int count, int most,
     if (count < most) {
         return usage_error("%s needs %s", command, needed);
     }
-    return usage_error("unexpected operand '%s'", operands[most]);
+    return usage_error("unexpected operand '%s'", printable(operands[most]).c_str());
 }
 
 struct close_deleter {
@@ -165,7 +189,8 @@ using handle_ptr = std::unique_ptr<config_t, close_deleter>;
 struct loaded_file {
     stdin_file copy; // for "-"
     const char *path = nullptr;
-    const char *shown = nullptr;
+    const char *shown = nullptr; // the name for messages
+    printable printable_path;
     handle_ptr handle;
 };
 
@@ -174,7 +199,8 @@ struct loaded_file {
 bool load(const char *operand, loaded_file &file) noexcept
 {
     file.path = operand;
-    file.shown = operand;
+    file.printable_path = printable(operand);
+    file.shown = file.printable_path.c_str();
     if (std::strcmp(operand, "-") == 0) {
         file.shown = stdin_name;
         if (const int error = file.copy.copy_from(STDIN_FILENO); error != 0) {
@@ -278,7 +304,7 @@ int read_get_options(option_reader &options, get_request &request) noexcept
             request.default_text = text;
             continue;
         } else {
-            return usage_error("unknown option '%s'", options.option());
+            return usage_error("unknown option '%s'", printable(options.option()).c_str());
         }
         if (options.failed()) {
             return exit_usage;
@@ -301,7 +327,7 @@ int read_get_options(option_reader &options, get_request &request) noexcept
     // shows every time.
     if (request.strict && request.default_text != nullptr &&
         !strictly_reads(request.type, request.default_text)) {
-        return usage_error("--default '%s' is not %s", request.default_text,
+        return usage_error("--default '%s' is not %s", printable(request.default_text).c_str(),
                            number_kind(request.type));
     }
     return 0;
@@ -385,7 +411,8 @@ int run_get(int argc, char **argv) noexcept
     }
     if (request.strict && !strictly_reads(request.type, value)) {
         std::fprintf(stderr, "%s: %s: value \"%s\" of key \"%s\" in section \"%s\" is not %s\n",
-                     program, file.shown, value, key, section, number_kind(request.type));
+                     program, file.shown, printable(value).c_str(), printable(key).c_str(),
+                     printable(section).c_str(), number_kind(request.type));
         return exit_not_a_number;
     }
     print_found(file.handle.get(), section, key, value, request);
@@ -396,7 +423,7 @@ int run_get(int argc, char **argv) noexcept
 int read_no_options(option_reader &options) noexcept
 {
     if (options.next()) {
-        return usage_error("unknown option '%s'", options.option());
+        return usage_error("unknown option '%s'", printable(options.option()).c_str());
     }
     return 0;
 }
@@ -424,7 +451,7 @@ int run_show(int argc, char **argv) noexcept
     }
     if (const listed_name *bad = first_unwritable(shown)) {
         std::fprintf(stderr, "%s: %s: key \"%s\" in section \"%s\" cannot be written in the file syntax\n",
-                     program, file.shown, bad->key, bad->section);
+                     program, file.shown, printable(bad->key).c_str(), printable(bad->section).c_str());
         return exit_load_failed;
     }
     show(stdout, shown);
@@ -438,7 +465,7 @@ int run_export(int argc, char **argv) noexcept
     while (options.next()) {
         const char *text = nullptr;
         if (!options.is("--prefix", "PREFIX", text)) {
-            return usage_error("unknown option '%s'", options.option());
+            return usage_error("unknown option '%s'", printable(options.option()).c_str());
         }
         if (options.failed()) {
             return exit_usage;
@@ -447,7 +474,7 @@ int run_export(int argc, char **argv) noexcept
             return given_twice("--prefix");
         }
         if (!valid_prefix(text)) {
-            return usage_error("--prefix '%s' is not a shell name", text);
+            return usage_error("--prefix '%s' is not a shell name", printable(text).c_str());
         }
         prefix = text;
     }
@@ -473,13 +500,13 @@ int run_export(int argc, char **argv) noexcept
         break;
     case export_problem::not_a_name:
         std::fprintf(stderr, "%s: %s: key \"%s\" in section \"%s\" makes no shell name: use --prefix\n",
-                     program, file.shown, check.key->key, section);
+                     program, file.shown, printable(check.key->key).c_str(), printable(section).c_str());
         return exit_load_failed;
     case export_problem::same_name:
-        std::fprintf(stderr, "%s: %s: keys \"%s\" and \"%s\" in section \"%s\" both export as ",
-                     program, file.shown, check.other->key, check.key->key, section);
-        write_export_name(stderr, name_prefix, check.key->key);
-        std::putc('\n', stderr);
+        std::fprintf(stderr, "%s: %s: keys \"%s\" and \"%s\" in section \"%s\" both export as %s\n",
+                     program, file.shown, printable(check.other->key).c_str(),
+                     printable(check.key->key).c_str(), printable(section).c_str(),
+                     check.name.c_str());
         return exit_load_failed;
     case export_problem::out_of_memory:
         std::fprintf(stderr, "%s: %s: %s\n", program, file.shown, std::strerror(ENOMEM));
@@ -547,8 +574,17 @@ int main(int argc, char **argv)
     if (command == "check") {
         return run_check(argc - 2, argv + 2);
     }
-    if (command.starts_with('-')) {
-        return usage_error("unknown option '%s'", argv[1]);
+    if (command == "set") {
+        return run_set(argc - 2, argv + 2, usage_error);
     }
-    return usage_error("unknown command '%s'", argv[1]);
+    if (command == "unset") {
+        return run_unset(argc - 2, argv + 2, usage_error);
+    }
+    if (command == "merge") {
+        return run_merge(argc - 2, argv + 2, usage_error);
+    }
+    if (command.starts_with('-')) {
+        return usage_error("unknown option '%s'", printable(argv[1]).c_str());
+    }
+    return usage_error("unknown command '%s'", printable(argv[1]).c_str());
 }

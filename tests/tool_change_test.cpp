@@ -1,0 +1,851 @@
+// set, unset and merge: what the file keeps, which values and names are
+// written and which refused, what never changes a file, and (natively, with
+// strace) that a writer killed or failed at any system call leaves the old
+// file or the new one, and that writers at once lose nothing.
+//
+//   tool_change_tests --parser=tree|minimal|any [--strace=PATH] [EMULATOR...] TOOL
+//
+// --parser as for tool_tests: with the three-call parser, which reads
+// quotes and inline comments as text, a change it would read otherwise must
+// be refused with the file unchanged.
+#include "scratch_file.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class parser_kind { tree, minimal, any };
+
+parser_kind parser = parser_kind::tree;
+std::vector<std::string> tool_command;
+std::string strace;
+std::string scratch_name; // this run's folder under TempDir
+
+struct outcome {
+    std::string out;
+    std::string err;
+    int status = -1; // the exit status; 128 + N for signal N
+};
+
+outcome spawn(std::vector<std::string> words, const std::string &input = {})
+{
+    static std::atomic<int> runs{0};
+    const std::string base = testing::TempDir() + scratch_name + "/run" + std::to_string(runs++);
+    const std::string out_path = base + ".out";
+    const std::string err_path = base + ".err";
+    std::vector<char *> argv;
+    for (std::string &w : words) {
+        argv.push_back(w.data());
+    }
+    argv.push_back(nullptr);
+    int pipe_ends[2];
+    if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
+        return {};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // The test ignores SIGPIPE (a tool may leave its input unread); the tool must not.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    outcome result;
+    const bool started = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(pipe_ends[0]);
+    for (std::size_t done = 0; started && done < input.size();) {
+        const ssize_t n = ::write(pipe_ends[1], input.data() + done, input.size() - done);
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(pipe_ends[1]);
+    if (started) {
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid) {
+            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+    }
+    result.out = read_text(out_path);
+    result.err = read_text(err_path);
+    ::unlink(out_path.c_str());
+    ::unlink(err_path.c_str());
+    return result;
+}
+
+outcome run(const std::vector<std::string> &args, const std::string &input = {})
+{
+    std::vector<std::string> words = tool_command;
+    words.insert(words.end(), args.begin(), args.end());
+    return spawn(words, input);
+}
+
+// A folder of the test's own, made empty.
+std::string folder(const std::string &name)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / scratch_name / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir.string();
+}
+
+std::string put(const std::string &path, const std::string &content)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    return path;
+}
+
+// The names in a folder, sorted: what a writer left behind.
+std::vector<std::string> entries(const std::string &dir)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry &e : fs::directory_iterator(dir)) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+using names = std::vector<std::string>;
+
+struct expected {
+    std::string file; // the whole file after the command
+    int status = 0;
+    std::string err = {};
+};
+
+// A fixture with what users write: comments, an inline comment, a repeated
+// section stretch, odd blanks, a key without '=', an empty value, a quoted
+// value and no line end on the last line.
+const std::string device = "# router\n"
+                           "model = BR-210\n"
+                           "\n"
+                           "[network]   ; main\n"
+                           "  lan_mtu\t=\t1500   # bytes\n"
+                           "wan = dhcp\n"
+                           "\n"
+                           "[wireless]\n"
+                           "ssid = \"Living Room\"  # quoted\n"
+                           "\n"
+                           "[network]\n"
+                           "dns=1.1.1.1\n"
+                           "flag\n"
+                           "empty =\n"
+                           "last = x";
+const std::string windows = "\xEF\xBB\xBF# bom\r\na = 1\r\n[s]\r\nk = v\r\n";
+
+// text with from replaced by to, once.
+std::string replaced(std::string text, const std::string &from, const std::string &to)
+{
+    const std::size_t at = text.find(from);
+    return at == std::string::npos ? "(no " + from + ")" : text.replace(at, from.size(), to);
+}
+
+std::string device_with(const std::string &from, const std::string &to)
+{
+    return replaced(device, from, to);
+}
+
+TEST(ToolChange, KeepsEveryByteThatTheChangeDoesNotTouch)
+{
+    const std::string refused = "brelconfig: FILE: the parser in use would not read the change as intended: nothing written\n";
+    const struct {
+        const char *name;
+        std::string before;
+        std::vector<std::string> args; // after the command and FILE
+        expected tree;
+        std::optional<expected> minimal = {}; // where the three-call parser reads otherwise
+    } cases[] = {
+        // Only the value's text changes: indentation, blanks and comment stay.
+        {"value in place", device, {"set", "network", "lan_mtu", "1400"},
+         {device_with("1500   # bytes", "1400   # bytes")},
+         expected{device, 2, refused}}, // its value is "1500   # bytes"
+        {"second stretch", device, {"set", "network", "dns", "8.8.8.8"},
+         {device_with("dns=1.1.1.1", "dns=8.8.8.8")}},
+        {"key without =", device, {"set", "network", "flag", "on"}, {device_with("flag\n", "flag = on\n")}},
+        {"empty value", device, {"set", "network", "empty", "v"}, {device_with("empty =\n", "empty = v\n")}},
+        {"quoted value", device, {"set", "wireless", "ssid", "Kitchen"},
+         {device_with("\"Living Room\"  #", "Kitchen  #")}, expected{device, 2, refused}},
+        {"still quoted", device, {"set", "wireless", "ssid", " two"},
+         {device_with("\"Living Room\"  #", "\" two\"  #")}, expected{device, 2, refused}},
+        // New keys: after the last entry of the section's last stretch.
+        {"new key, last line", device, {"set", "network", "mtu6", "1280"},
+         {device + "\nmtu6 = 1280\n"}},
+        {"new key", device, {"set", "wireless", "channel", "6"},
+         {device_with("# quoted\n", "# quoted\nchannel = 6\n")}},
+        {"new key before any header", device, {"set", "", "serial", "42"},
+         {device_with("BR-210\n", "BR-210\nserial = 42\n")}},
+        {"new section", device, {"set", "vpn", "on", "yes", "vpn", "peer", "a"},
+         {device + "\n\n[vpn]\non = yes\npeer = a\n"}},
+        {"several at once", device,
+         {"set", "network", "wan", "pppoe", "wireless", "channel", "6", "vpn", "on", "1"},
+         {replaced(device_with("wan = dhcp", "wan = pppoe"), "# quoted\n", "# quoted\nchannel = 6\n") +
+          "\n\n[vpn]\non = 1\n"}},
+        // Removal drops the line and nothing else.
+        {"unset", device, {"unset", "network", "wan"}, {device_with("wan = dhcp\n", "")}},
+        {"unset the last line", device, {"unset", "network", "last"}, {device_with("last = x", "")}},
+        {"unset two", device, {"unset", "network", "dns", "", "model"},
+         {replaced(device_with("dns=1.1.1.1\n", ""), "model = BR-210\n", "")}},
+        {"unset keeps the header", "[a]\nk = 1\n[b]\n", {"unset", "a", "k"}, {"[a]\n[b]\n"}},
+        // A byte-order mark and CR LF line ends, which new lines take too.
+        {"CR LF", windows, {"set", "s", "k", "w", "s", "n", "1", "t", "x", "1"},
+         {"\xEF\xBB\xBF# bom\r\na = 1\r\n[s]\r\nk = w\r\nn = 1\r\n\r\n[t]\r\nx = 1\r\n"}},
+        {"first in the file", "[s]\nk = v\n", {"set", "", "top", "1"}, {"top = 1\n[s]\nk = v\n"}},
+        {"empty file", "", {"set", "s", "k", "v"}, {"[s]\nk = v\n"}},
+        {"after a blank line", "k = v\n\n", {"set", "s", "k", "v"}, {"k = v\n\n[s]\nk = v\n"}},
+    };
+    const std::string dir = folder("format");
+    const std::string file = dir + "/device.conf";
+    for (const auto &c : cases) {
+        if (parser == parser_kind::any && c.minimal) {
+            continue;
+        }
+        SCOPED_TRACE(c.name);
+        const expected &want = parser == parser_kind::minimal && c.minimal ? *c.minimal : c.tree;
+        put(file, c.before);
+        std::vector<std::string> args{c.args[0], file};
+        args.insert(args.end(), c.args.begin() + 1, c.args.end());
+        const outcome got = run(args);
+        std::string err = want.err;
+        if (const std::size_t at = err.find("FILE"); at != std::string::npos) {
+            err.replace(at, 4, file);
+        }
+        EXPECT_EQ(got.err, err);
+        EXPECT_EQ(got.status, want.status);
+        EXPECT_EQ(read_text(file), want.file);
+        EXPECT_EQ(entries(dir), names{"device.conf"});
+    }
+}
+
+// Values that a script may pass: set, then read back with get byte for
+// byte. Those the three-call parser would read otherwise (they need quotes)
+// are refused there, with the file unchanged.
+TEST(ToolChange, HostileValuesReadBackByteForByte)
+{
+    std::string high;
+    for (int c = 0x80; c <= 0xff; ++c) {
+        high += static_cast<char>(c);
+    }
+    std::string large;
+    while (large.size() < 100 * 1024) {
+        large += "a\"b\\c;d#e =f\t";
+    }
+    const struct {
+        const char *name;
+        std::string value;
+        std::optional<std::string> written; // the line's text after "k = ", when not quoted
+    } cases[] = {
+        {"plain", "1500", "1500"},
+        {"inner quotes", "say \"hi\"", "say \"hi\""},
+        {"first quote", "\"x", std::nullopt},
+        {"only quotes", "\"\"", std::nullopt},
+        {"backslashes", "a\\b\\", "a\\b\\"},
+        {"hash after blank", "a #b", std::nullopt},
+        {"semicolon after blank", "a\t;b", std::nullopt},
+        {"marks within", "a#b;c", "a#b;c"},
+        {"hash first", "#x", std::nullopt},
+        {"semicolon first", ";x", std::nullopt},
+        {"blank first", " x", std::nullopt},
+        {"blank last", "x\t", std::nullopt},
+        {"only blanks", "  ", std::nullopt},
+        {"equals", "a=b", "a=b"},
+        {"equals alone", "=", "="},
+        {"empty", "", ""},
+        {"high bytes", high, high},
+        {"large", large, std::nullopt}, // ends with a tab
+    };
+    const std::string dir = folder("values");
+    const std::string file = dir + "/values.conf";
+    const std::string before = "[s]\nold = 1\n";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        put(file, before);
+        const outcome got = run({"set", file, "s", "k", c.value});
+        if (parser == parser_kind::minimal && !c.written) {
+            EXPECT_EQ(got.status, 2);
+            EXPECT_EQ(read_text(file), before);
+            continue;
+        }
+        if (parser == parser_kind::any && !c.written) {
+            continue;
+        }
+        ASSERT_EQ(got.status, 0) << got.err;
+        if (c.written) {
+            EXPECT_EQ(read_text(file), before + "k =" + (c.written->empty() ? "" : " " + *c.written) + "\n");
+        }
+        const outcome back = run({"get", file, "s", "k"});
+        EXPECT_EQ(back.status, 0);
+        EXPECT_TRUE(back.out == c.value + "\n") << back.out.substr(0, 80);
+    }
+}
+
+// What the syntax cannot hold is refused before the file is read, saying
+// why, whatever the parser.
+TEST(ToolChange, RefusesNamesAndValuesTheSyntaxCannotHold)
+{
+    const std::string dir = folder("unwritable");
+    const std::string file = dir + "/f.conf";
+    const std::string before = "[s]\nk = v\n";
+    const auto says = [&file](const std::string &what, const std::string &why) {
+        return "brelconfig: " + file + ": " + what + " cannot be written in the file syntax: " + why + "\n";
+    };
+    const struct {
+        std::vector<std::string> args; // after FILE
+        std::string err;
+    } cases[] = {
+        {{"s", "k", "two\nlines"}, says("value of key \"k\" in section \"s\"", "it holds a line feed")},
+        {{"s", "k", "cr\r"}, says("value of key \"k\" in section \"s\"", "it holds a carriage return")},
+        {{"s", "a\nb", "v"}, says("key \"a\\nb\" in section \"s\"", "it holds a line feed")},
+        {{"s", "k=v", "v"}, says("key \"k=v\" in section \"s\"", "it holds '='")},
+        {{"s", "[k", "v"}, says("key \"[k\" in section \"s\"", "it begins with '['")},
+        {{"s", "#k", "v"}, says("key \"#k\" in section \"s\"", "it begins with a comment mark")},
+        {{"s", ";k", "v"}, says("key \";k\" in section \"s\"", "it begins with a comment mark")},
+        {{"s", " k", "v"}, says("key \" k\" in section \"s\"", "it begins or ends with a blank")},
+        {{"s", "k #c", "v"}, says("key \"k #c\" in section \"s\"", "a comment mark in it follows a blank")},
+        {{"a]b", "k", "v"}, says("section \"a]b\"", "it holds ']'")},
+        {{"s ", "k", "v"}, says("section \"s \"", "it begins or ends with a blank")},
+        // One refused change refuses the command: the good one is not made.
+        {{"s", "k", "fine", "s", "j", "a\nb"}, says("value of key \"j\" in section \"s\"", "it holds a line feed")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.err);
+        put(file, before);
+        std::vector<std::string> args{"set", file};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const outcome got = run(args);
+        EXPECT_EQ(got.err, c.err);
+        EXPECT_EQ(got.status, 2);
+        EXPECT_EQ(read_text(file), before);
+        EXPECT_EQ(entries(dir), names{"f.conf"});
+    }
+}
+
+struct file_state {
+    ino_t inode;
+    timespec modified;
+    mode_t mode;
+    uid_t owner;
+    gid_t group;
+};
+
+file_state state_of(const std::string &path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return {st.st_ino, st.st_mtim, st.st_mode, st.st_uid, st.st_gid};
+}
+
+// A change that leaves the store as it was writes nothing: not the file,
+// not its inode, not its time. --report tells a script which it was.
+TEST(ToolChange, NoChangeWritesNothingAndReportSaysWhich)
+{
+    const std::string dir = folder("unchanged");
+    const std::string file = put(dir + "/f.conf", "[s]\nk = v   # note\nflag\n");
+    const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), past, 0), 0);
+    const file_state before = state_of(file);
+    const auto same = [&](const char *what) {
+        SCOPED_TRACE(what);
+        const file_state now = state_of(file);
+        EXPECT_EQ(now.inode, before.inode);
+        EXPECT_EQ(now.modified.tv_sec, before.modified.tv_sec);
+        EXPECT_EQ(now.modified.tv_nsec, before.modified.tv_nsec);
+    };
+    if (parser != parser_kind::minimal) { // which reads "v   # note"
+        EXPECT_EQ(run({"set", "--report", file, "s", "k", "v"}).out, "unchanged\n");
+        same("same value");
+        EXPECT_EQ(run({"merge", "--report", file, "-"}, "[s]\nk = v\nflag =\n").out, "unchanged\n");
+        same("merge of the same entries");
+    }
+    const outcome plain = run({"set", file, "s", "flag", ""});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.out, "");
+    same("a key without '=' holds \"\"");
+    EXPECT_EQ(run({"merge", "--report", file, "-"}, "").out, "unchanged\n");
+    same("empty changes");
+    const outcome missing = run({"unset", "--report", file, "s", "flag", "s", "nosuch"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    same("unset of a key that does not exist");
+    const outcome changed = run({"set", "--report", file, "s", "new", "1"});
+    EXPECT_EQ(changed.status, 0) << changed.err;
+    EXPECT_EQ(changed.out, "changed\n");
+    EXPECT_NE(state_of(file).inode, before.inode);
+}
+
+// The file the change makes keeps what the old one had: mode, owner and
+// group (as root), and a symbolic link stays a link to the replaced file.
+TEST(ToolChange, KeepsModeOwnerAndSymbolicLinks)
+{
+    const std::string dir = folder("kept");
+    const std::string other = folder("kept_target");
+    const std::string real = put(other + "/real.conf", "[s]\nk = 1\n");
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(real.c_str(), 65534, 65534), 0);
+    }
+    const std::string link = dir + "/link.conf";
+    fs::create_symlink("../kept_target/real.conf", link);
+    const std::string dotted = dir + "/../kept/link.conf";
+    const outcome got = run({"set", dotted, "s", "k", "2"});
+    ASSERT_EQ(got.status, 0) << got.err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "../kept_target/real.conf");
+    EXPECT_EQ(read_text(real), "[s]\nk = 2\n");
+    const file_state now = state_of(real);
+    EXPECT_EQ(now.mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(now.owner, 65534u);
+        EXPECT_EQ(now.group, 65534u);
+    }
+    // The new file was made beside the file it replaced, and is gone.
+    EXPECT_EQ(entries(dir), names{"link.conf"});
+    EXPECT_EQ(entries(other), names{"real.conf"});
+    const std::string secret = put(dir + "/secret.conf", "k = 1\n");
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    ASSERT_EQ(run({"unset", secret, "", "k"}).status, 0);
+    EXPECT_EQ(state_of(secret).mode & 07777, 0600u);
+    EXPECT_EQ(read_text(secret), "");
+    // A new file's mode comes from the umask, as touch would make it.
+    const mode_t saved = ::umask(027);
+    const outcome made = run({"set", dir + "/new.conf", "s", "k", "v"});
+    ::umask(saved);
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(state_of(dir + "/new.conf").mode & 07777, 0640u);
+    EXPECT_EQ(read_text(dir + "/new.conf"), "[s]\nk = v\n");
+    // A link to nothing is not followed into a new file.
+    fs::create_symlink("nowhere.conf", dir + "/dangling.conf");
+    const outcome dangling = run({"set", dir + "/dangling.conf", "s", "k", "v"});
+    EXPECT_EQ(dangling.status, 74);
+    EXPECT_EQ(dangling.err, "brelconfig: " + dir +
+                                "/dangling.conf: cannot follow the symbolic link: No such file or directory\n");
+    EXPECT_FALSE(fs::exists(dir + "/nowhere.conf"));
+}
+
+// A FILE that does not load is never changed, and says why as check does.
+TEST(ToolChange, AFileThatDoesNotLoadIsNeverChanged)
+{
+    const std::string dir = folder("not_loaded");
+    const std::string repeat = put(dir + "/repeat.conf", "[a]\nx = 1\nx = 2\n");
+    const std::string syntax = put(dir + "/syntax.conf", "[a]\nname = \"open\n");
+    const std::string missing = dir + "/missing.conf";
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"set", repeat, "a", "y", "1"},
+          std::vector<std::string>{"unset", repeat, "a", "x"},
+          std::vector<std::string>{"merge", repeat, "-"},
+          std::vector<std::string>{"set", syntax, "a", "y", "1"}}) {
+        if (args[1] == syntax && parser != parser_kind::tree) {
+            continue; // the three-call parser reads it
+        }
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        const std::string before = read_text(args[1]);
+        const outcome check = run({"check", args[1]});
+        const outcome got = run(args, "[a]\nz = 1\n");
+        EXPECT_EQ(got.status, 2);
+        EXPECT_EQ(got.err, check.err);
+        EXPECT_EQ(read_text(args[1]), before);
+    }
+    const outcome unset = run({"unset", missing, "a", "x"});
+    EXPECT_EQ(unset.status, 2);
+    EXPECT_EQ(unset.err, "brelconfig: " + missing + ": No such file or directory\n");
+    EXPECT_FALSE(fs::exists(missing));
+    const outcome no_folder = run({"set", dir + "/none/f.conf", "a", "x", "1"});
+    EXPECT_EQ(no_folder.status, 74);
+    EXPECT_EQ(no_folder.err, "brelconfig: " + dir + "/none/f.conf: cannot create it: No such file or directory\n");
+    const outcome unset_no_folder = run({"unset", dir + "/none/f.conf", "a", "x"});
+    EXPECT_EQ(unset_no_folder.status, 2);
+    EXPECT_EQ(unset_no_folder.err, "brelconfig: " + dir + "/none/f.conf: No such file or directory\n");
+    EXPECT_EQ(entries(dir), (names{"repeat.conf", "syntax.conf"}));
+}
+
+TEST(ToolChange, UnsetRemovesAllOrNothing)
+{
+    const std::string dir = folder("unset");
+    const std::string file = put(dir + "/f.conf", "[a]\nx = 1\ny = 2\n");
+    const outcome partly = run({"unset", file, "a", "x", "a", "nosuch"});
+    EXPECT_EQ(partly.status, 1);
+    EXPECT_EQ(partly.err, "");
+    EXPECT_EQ(read_text(file), "[a]\nx = 1\ny = 2\n");
+    EXPECT_EQ(run({"unset", file, "b", "x"}).status, 1);
+    const outcome both = run({"unset", "--report", file, "a", "x", "a", "y"});
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(both.out, "changed\n");
+    EXPECT_EQ(read_text(file), "[a]\n");
+    // What would make a key's first bytes the file's byte-order mark, which
+    // a load drops, is refused.
+    const std::string marked = put(dir + "/marked.conf", "k = 1\n\xEF\xBB\xBFj = 2\n");
+    const outcome first = run({"unset", marked, "", "k"});
+    EXPECT_EQ(first.status, 2);
+    EXPECT_EQ(first.err, "brelconfig: " + marked +
+                             ": key \"k\" in section \"\" cannot be written in the file syntax: "
+                             "the file would begin with a byte-order mark\n");
+    EXPECT_EQ(read_text(marked), "k = 1\n\xEF\xBB\xBFj = 2\n");
+}
+
+// A provisioning script's here-document, in one commit; CHANGES must load
+// whole before anything is done.
+TEST(ToolChange, MergeSetsEveryEntryOfChangesInOneCommit)
+{
+    const std::string dir = folder("merge");
+    const std::string file = put(dir + "/device.conf", "# device\n[network]\nlan_mtu = 1500\nwan = dhcp\n");
+    const outcome got = run({"merge", "--report", file, "-"},
+                            "[network]\nlan_mtu = 1400\n[wireless]\nssid = Office\nchannel = 6\n"
+                            "[network]\nproto = static\n");
+    EXPECT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(got.out, "changed\n");
+    const std::string merged = "# device\n[network]\nlan_mtu = 1400\nwan = dhcp\nproto = static\n"
+                               "\n[wireless]\nssid = Office\nchannel = 6\n";
+    EXPECT_EQ(read_text(file), merged);
+    const std::string changes = put(dir + "/changes.conf", "[network]\nwan = pppoe\n");
+    EXPECT_EQ(run({"merge", file, changes}).status, 0);
+    const std::string pppoe = "# device\n[network]\nlan_mtu = 1400\nwan = pppoe\nproto = static\n"
+                              "\n[wireless]\nssid = Office\nchannel = 6\n";
+    EXPECT_EQ(read_text(file), pppoe);
+    const outcome repeats = run({"merge", file, "-"}, "[network]\nwan = a\nwan = b\n");
+    EXPECT_EQ(repeats.status, 2);
+    EXPECT_EQ(repeats.err, parser == parser_kind::minimal
+                               ? "brelconfig: (standard input): key \"wan\" repeats in section \"network\"\n"
+                               : "brelconfig: (standard input):3: key \"wan\" repeats in section \"network\" (first on line 2)\n");
+    EXPECT_EQ(read_text(file), pppoe);
+    const std::string absent = dir + "/absent.conf";
+    const outcome missing = run({"merge", file, absent});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find(absent), std::string::npos) << missing.err;
+    EXPECT_EQ(read_text(file), pppoe);
+    // set and merge make a FILE that does not exist.
+    EXPECT_EQ(run({"merge", dir + "/made.conf", changes}).status, 0);
+    EXPECT_EQ(read_text(dir + "/made.conf"), "[network]\nwan = pppoe\n");
+    EXPECT_EQ(entries(dir), (names{"changes.conf", "device.conf", "made.conf"}));
+}
+
+// The parser in use has the last word: the three-call parser reads a
+// quoted value with its quotes, so a value that needs them is refused, and
+// one that it reads as written lands.
+TEST(ToolChange, TheParserInUseMustReadTheChangeAsIntended)
+{
+    const std::string dir = folder("parser_in_use");
+    const std::string file = put(dir + "/f.conf", "[s]\nk = 1\n");
+    const outcome quoted = run({"set", file, "s", "k", " padded"});
+    if (parser == parser_kind::minimal) {
+        EXPECT_EQ(quoted.status, 2);
+        EXPECT_EQ(quoted.err, "brelconfig: " + file +
+                                  ": the parser in use would not read the change as intended: nothing written\n");
+        EXPECT_EQ(read_text(file), "[s]\nk = 1\n");
+    } else if (parser == parser_kind::tree) {
+        EXPECT_EQ(quoted.status, 0) << quoted.err;
+        EXPECT_EQ(read_text(file), "[s]\nk = \" padded\"\n");
+        put(file, "[s]\nk = 1\n");
+    }
+    const outcome plain = run({"set", file, "s", "k", "2", "t", "j", "x y"});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(read_text(file), "[s]\nk = 2\n\n[t]\nj = x y\n");
+    EXPECT_EQ(entries(dir), names{"f.conf"});
+}
+
+// strace's count of each system call that one run of the tool makes.
+std::map<std::string, int> count_calls(const std::vector<std::string> &args)
+{
+    const std::string summary = testing::TempDir() + scratch_name + "/calls.txt";
+    std::vector<std::string> words{strace, "-f", "-c", "-o", summary};
+    words.insert(words.end(), tool_command.begin(), tool_command.end());
+    words.insert(words.end(), args.begin(), args.end());
+    const outcome got = spawn(words);
+    EXPECT_EQ(got.status, 0) << got.err;
+    std::map<std::string, int> calls;
+    std::istringstream lines(read_text(summary));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words_of(line);
+        std::vector<std::string> w;
+        for (std::string word; words_of >> word;) {
+            w.push_back(word);
+        }
+        // "% time seconds usecs/call calls [errors] syscall"
+        if (w.size() >= 5 && std::isdigit(static_cast<unsigned char>(w[0][0])) && w.back() != "total") {
+            calls[w.back()] = std::stoi(w[3]);
+        }
+    }
+    return calls;
+}
+
+std::vector<std::string> traced(const std::string &options, const std::vector<std::string> &args)
+{
+    std::vector<std::string> words{strace, "-f", "-o", "/dev/null", "-e", options};
+    words.insert(words.end(), tool_command.begin(), tool_command.end());
+    words.insert(words.end(), args.begin(), args.end());
+    return words;
+}
+
+class ToolCommitSweep : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (strace.empty()) {
+            GTEST_SKIP() << "run with --strace=PATH";
+        }
+        dir_ = folder(testing::UnitTest::GetInstance()->current_test_info()->name());
+        file_ = dir_ + "/device.conf";
+    }
+
+    const std::string old_ = "# device\n[network]\nlan_mtu = 1500   # bytes\nwan = dhcp\n";
+    const std::string new_ = "# device\n[network]\nlan_mtu = 1400   # bytes\nwan = dhcp\n";
+    std::vector<std::string> set_ = {"set", "", "network", "lan_mtu", "1400"};
+    std::string dir_;
+    std::string file_;
+};
+
+// The order that durability needs: the new file synced before the rename,
+// the folder after it, and nothing else synced.
+TEST_F(ToolCommitSweep, SyncsTheNewFileBeforeTheRenameAndTheFolderAfter)
+{
+    if (parser == parser_kind::minimal) {
+        GTEST_SKIP();
+    }
+    put(file_, old_);
+    set_[1] = file_;
+    const std::string trace = dir_ + ".trace";
+    std::vector<std::string> words{strace, "-y", "-o", trace, "-e",
+                                   "trace=fsync,fdatasync,sync,syncfs,rename,renameat,renameat2"};
+    words.insert(words.end(), tool_command.begin(), tool_command.end());
+    words.insert(words.end(), set_.begin(), set_.end());
+    const outcome got = spawn(words);
+    ASSERT_EQ(got.status, 0) << got.err;
+    std::vector<std::string> calls;
+    std::istringstream lines(read_text(trace));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("+++")) {
+            calls.push_back(line.substr(0, line.find(" = ")) + line.substr(line.rfind(" = ")));
+        }
+    }
+    const std::string real = fs::canonical(dir_).string();
+    const std::string temp = real + "/.device.conf.brelconfig-new";
+    ASSERT_EQ(calls.size(), 3u) << read_text(trace);
+    EXPECT_TRUE(calls[0].starts_with("fsync(") && calls[0].ends_with("<" + temp + ">) = 0")) << calls[0];
+    EXPECT_EQ(calls[1], "rename(\"" + temp + "\", \"" + real + "/device.conf\") = 0");
+    EXPECT_TRUE(calls[2].starts_with("fsync(") && calls[2].ends_with("<" + real + ">) = 0")) << calls[2];
+    EXPECT_EQ(read_text(file_), new_);
+    ::unlink(trace.c_str());
+}
+
+// Killed on entering any system call, at any count: the file is the old or
+// the new one byte for byte, and the next set succeeds and leaves nothing
+// else in the folder (a new file left by the killed writer is removed).
+TEST_F(ToolCommitSweep, AKillAtAnySystemCallLeavesTheOldFileOrTheNew)
+{
+    put(file_, old_);
+    set_[1] = file_;
+    const std::map<std::string, int> calls = count_calls(set_);
+    ASSERT_EQ(read_text(file_), new_);
+    ASSERT_GT(calls.count("rename"), 0u);
+    int runs = 0;
+    int old_seen = 0;
+    int new_seen = 0;
+    for (const auto &[call, count] : calls) {
+        if (call == "execve") {
+            continue; // strace starts the tool with it: no injection reaches that one
+        }
+        for (int n = 1; n <= count; ++n) {
+            SCOPED_TRACE(call + " #" + std::to_string(n));
+            put(file_, old_);
+            const outcome killed =
+                spawn(traced("inject=" + call + ":signal=KILL:when=" + std::to_string(n), set_));
+            EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.err;
+            const std::string now = read_text(file_);
+            ++runs;
+            old_seen += now == old_ ? 1 : 0;
+            new_seen += now == new_ ? 1 : 0;
+            EXPECT_TRUE(now == old_ || now == new_) << now;
+            const outcome next = run({"set", file_, "network", "wan", "pppoe"});
+            EXPECT_EQ(next.status, 0) << next.err;
+            EXPECT_EQ(read_text(file_), replaced(now, "dhcp", "pppoe"));
+            EXPECT_EQ(entries(dir_), names{"device.conf"});
+        }
+    }
+    EXPECT_GT(old_seen, 0);
+    EXPECT_GT(new_seen, 0);
+    std::printf("kill sweep: %zu system calls, %d runs: old file %d, new file %d\n", calls.size(), runs,
+                old_seen, new_seen);
+}
+
+// A failed write, sync, rename, mode change or close, at each of its calls:
+// exit 74 saying which step and why, the old file byte for byte and nothing
+// left in the folder; a call whose failure does not matter (a close of a
+// file only read) lets the set land. Only the folder's sync comes after the
+// rename: then the new file stays, and the message says so.
+TEST_F(ToolCommitSweep, EveryFailureLeavesTheOldFileAndExitsSeventyFour)
+{
+    put(file_, old_);
+    set_[1] = file_;
+    const std::map<std::string, int> calls = count_calls(set_);
+    const std::string shown = "brelconfig: " + file_ + ": ";
+    const auto cannot = [&shown](const char *step, int error) {
+        return shown + "cannot " + step + ": " + std::strerror(error) + "\n";
+    };
+    // Each injection at each count of its call; the message it must give
+    // exactly once (its call once reaching the step).
+    const struct {
+        const char *call;
+        const char *injection;
+        std::string message;
+    } failures[] = {
+        {"write", "error=ENOSPC", cannot("write the new file", ENOSPC)},
+        {"write", "error=EDQUOT", cannot("write the new file", EDQUOT)},
+        // A write that claims more than it wrote is caught on reading back.
+        {"write", "retval=1", shown + "cannot write the new file: it reads back otherwise\n"},
+        {"fsync", "error=EIO", cannot("sync the new file", EIO)},
+        // The folder's sync, the one step after the rename.
+        {"fsync", "error=EIO", shown + "changed, but cannot sync its folder: Input/output error\n"},
+        {"rename", "error=EROFS", cannot("rename the new file over it", EROFS)},
+        {"rename", "error=EACCES", cannot("rename the new file over it", EACCES)},
+        {"close", "error=EIO", cannot("close the new file", EIO)},
+        {"fchmod", "error=EPERM", cannot("set the new file's mode", EPERM)},
+        {"flock", "error=ENOLCK", cannot("lock it", ENOLCK)},
+    };
+    int runs = 0;
+    for (const auto &f : failures) {
+        const auto found = calls.find(f.call);
+        ASSERT_NE(found, calls.end()) << f.call;
+        int given = 0;
+        for (int n = 1; n <= found->second; ++n) {
+            SCOPED_TRACE(std::string(f.call) + " " + f.injection + " #" + std::to_string(n));
+            put(file_, old_);
+            const outcome got = spawn(traced("inject=" + std::string(f.call) + ":" + f.injection +
+                                                 ":when=" + std::to_string(n),
+                                             set_));
+            ++runs;
+            const bool landed = got.status == 0 || got.err.starts_with(shown + "changed, but cannot sync its folder");
+            // The dynamic loader gives up on a failed close of a library
+            // before the tool runs.
+            const bool not_run = got.status == 127 && got.err.find("error while loading shared libraries") != std::string::npos;
+            EXPECT_TRUE(got.status == 0 || got.status == 74 || not_run) << got.status << got.err;
+            EXPECT_EQ(read_text(file_), landed ? new_ : old_) << got.err;
+            EXPECT_EQ(entries(dir_), names{"device.conf"});
+            given += got.err == f.message ? 1 : 0;
+        }
+        EXPECT_EQ(given, 1) << f.message;
+    }
+    std::printf("failure sweep: %d runs\n", runs);
+}
+
+// Eight writers, each setting 100 keys of its own in one file, one process
+// per key, while readers load the file in a loop: every key lands and no
+// read fails. The outcome does not depend on the interleaving.
+TEST(ToolWriters, EightWritersOfAHundredKeysAndReadersLoseNothing)
+{
+    const std::string dir = folder("writers");
+    const std::string file = put(dir + "/shared.conf", "# shared\n[reader]\nalive = yes\n");
+    constexpr int writers = 8;
+    constexpr int keys = 100;
+    std::atomic<bool> writing{true};
+    std::atomic<int> failed_sets{0};
+    std::atomic<int> reads{0};
+    std::atomic<int> failed_reads{0};
+    std::vector<std::string> first_errors(writers + 2);
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w) {
+        threads.emplace_back([&, w] {
+            for (int k = 0; k < keys; ++k) {
+                const std::string value = std::to_string(w) + "_" + std::to_string(k);
+                const outcome got = run({"set", file, "w" + std::to_string(w), "k" + std::to_string(k), value});
+                if (got.status != 0 && failed_sets++ == 0) {
+                    first_errors[w] = got.err;
+                }
+            }
+        });
+    }
+    for (int r = 0; r < 2; ++r) {
+        threads.emplace_back([&, r] {
+            do {
+                const outcome got = run({"get", file, "reader", "alive"});
+                ++reads;
+                if ((got.status != 0 || got.out != "yes\n") && failed_reads++ == 0) {
+                    first_errors[writers + r] = got.err;
+                }
+            } while (writing);
+        });
+    }
+    for (int w = 0; w < writers; ++w) {
+        threads[w].join();
+    }
+    writing = false;
+    for (std::size_t t = writers; t < threads.size(); ++t) {
+        threads[t].join();
+    }
+    EXPECT_EQ(failed_sets, 0);
+    EXPECT_EQ(failed_reads, 0);
+    for (const std::string &e : first_errors) {
+        EXPECT_EQ(e, "");
+    }
+    for (int w = 0; w < writers; ++w) {
+        std::string section = "[w" + std::to_string(w) + "]\n";
+        for (int k = 0; k < keys; ++k) {
+            section += "k" + std::to_string(k) + " = " + std::to_string(w) + "_" + std::to_string(k) + "\n";
+        }
+        EXPECT_EQ(run({"show", file, "w" + std::to_string(w)}).out, section);
+    }
+    EXPECT_EQ(entries(dir), names{"shared.conf"});
+    std::printf("writers: %d sets, %d reads\n", writers * keys, reads.load());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    int at = 1;
+    const std::string kind = argc > at ? argv[at++] : "";
+    if (kind == "--parser=tree" || kind == "--parser=minimal" || kind == "--parser=any") {
+        parser = kind == "--parser=tree"      ? parser_kind::tree
+                 : kind == "--parser=minimal" ? parser_kind::minimal
+                                              : parser_kind::any;
+        if (at < argc && std::string_view(argv[at]).starts_with("--strace=")) {
+            strace = argv[at++] + std::strlen("--strace=");
+        }
+        tool_command.assign(argv + at, argv + argc);
+        scratch_name = "tool_change_tests_" + kind.substr(kind.find('=') + 1) + "." +
+                       std::to_string(::getpid());
+        fs::create_directories(testing::TempDir() + scratch_name);
+    }
+    if (tool_command.empty()) {
+        std::fprintf(stderr, "usage: tool_change_tests --parser=tree|minimal|any [--strace=PATH] [EMULATOR...] TOOL\n");
+        return 2;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    const int status = RUN_ALL_TESTS();
+    if (status == 0) {
+        fs::remove_all(testing::TempDir() + scratch_name);
+    }
+    return status;
+}

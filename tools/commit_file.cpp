@@ -1,0 +1,290 @@
+#include "commit_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+// Copies text to out (size PATH_MAX); false when it does not fit.
+bool copy_path(char *out, std::string_view a, std::string_view b = {}, std::string_view c = {}) noexcept
+{
+    if (a.size() + b.size() + c.size() >= PATH_MAX) {
+        return false;
+    }
+    char *at = out;
+    for (const std::string_view part : {a, b, c}) {
+        if (!part.empty()) { // an empty view's data may be null
+            std::memcpy(at, part.data(), part.size());
+            at += part.size();
+        }
+    }
+    *at = '\0';
+    return true;
+}
+
+int lock_exclusively(int fd) noexcept
+{
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    return 0;
+}
+
+bool same_file(const struct stat &a, const struct stat &b) noexcept
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool write_all(int fd, std::string_view text) noexcept
+{
+    while (!text.empty()) {
+        const ssize_t done = ::write(fd, text.data(), text.size());
+        if (done < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(done));
+    }
+    return true;
+}
+
+// Whether the file at fd holds exactly text: a write that claimed more than
+// it wrote is caught here.
+bool reads_back(int fd, std::string_view text) noexcept
+{
+    char buffer[16384];
+    off_t at = 0;
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        const auto n = static_cast<std::size_t>(got);
+        if (n == 0) {
+            return static_cast<std::size_t>(at) == text.size();
+        }
+        if (static_cast<std::size_t>(at) + n > text.size() ||
+            std::memcmp(buffer, text.data() + at, n) != 0) {
+            return false;
+        }
+        at += got;
+    }
+}
+
+} // namespace
+
+file_commit::~file_commit()
+{
+    if (temp_fd_ >= 0) {
+        ::close(temp_fd_);
+    }
+    // While the lock is held: the name is the next writer's after that.
+    if (temp_made_) {
+        ::unlink(temp_);
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    if (folder_fd_ >= 0) {
+        ::close(folder_fd_);
+    }
+}
+
+bool file_commit::fail(const char *step, int sys_errno) noexcept
+{
+    failure_ = {step, sys_errno};
+    return false;
+}
+
+bool file_commit::resolve(const char *operand) noexcept
+{
+    if (char *real = ::realpath(operand, nullptr)) {
+        const bool fits = copy_path(target_, real);
+        std::free(real);
+        if (!fits) {
+            return fail("follow the path", ENAMETOOLONG);
+        }
+    } else {
+        if (errno != ENOENT) {
+            return fail("follow the path", errno);
+        }
+        struct stat link {};
+        if (::lstat(operand, &link) == 0) {
+            return fail("follow the symbolic link", ENOENT); // it points nowhere
+        }
+        // A new file: its folder must exist.
+        const std::string_view path = operand;
+        const std::size_t slash = path.rfind('/');
+        const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+        if (base.empty() || base == "." || base == "..") {
+            return fail("create it", EISDIR);
+        }
+        char folder[PATH_MAX];
+        if (!copy_path(folder, slash == std::string_view::npos ? "."
+                               : slash == 0                    ? "/"
+                                                               : path.substr(0, slash))) {
+            return fail("follow the path", ENAMETOOLONG);
+        }
+        char *real_folder_path = ::realpath(folder, nullptr);
+        if (real_folder_path == nullptr) {
+            return fail("create it", errno);
+        }
+        const std::string_view real_folder = real_folder_path;
+        const bool fits = copy_path(target_, real_folder, real_folder == "/" ? "" : "/", base);
+        std::free(real_folder_path);
+        if (!fits) {
+            return fail("follow the path", ENAMETOOLONG);
+        }
+    }
+    const std::string_view target = target_;
+    const std::size_t slash = target.rfind('/');
+    const std::string_view base = target.substr(slash + 1);
+    // The new file lives beside the old, in the same folder, so the rename
+    // stays on one file system and never leaves the folder.
+    if (!copy_path(folder_, slash == 0 ? "/" : target.substr(0, slash)) ||
+        !copy_path(temp_, target.substr(0, slash + 1), ".", base) ||
+        std::strlen(temp_) + sizeof ".brelconfig-new" > PATH_MAX) {
+        return fail("follow the path", ENAMETOOLONG);
+    }
+    std::strcat(temp_, ".brelconfig-new");
+    return true;
+}
+
+bool file_commit::lock(const char *operand) noexcept
+{
+    if (!resolve(operand)) {
+        return false;
+    }
+    for (;;) {
+        // Non-blocking: a FIFO must not hang the open (a load refuses it).
+        const int fd = ::open(target_, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd >= 0) {
+            struct stat now {};
+            if (lock_exclusively(fd) != 0 || ::fstat(fd, &old_) != 0) {
+                const int error = errno;
+                ::close(fd);
+                return fail("lock it", error);
+            }
+            // Another writer may have renamed a new file over the one locked.
+            if (::stat(target_, &now) != 0 || !same_file(now, old_)) {
+                ::close(fd);
+                continue;
+            }
+            fd_ = fd;
+            exists_ = true;
+            return true;
+        }
+        if (errno != ENOENT) {
+            unreadable_ = true;
+            return fail("open it", errno);
+        }
+        // No file to lock: the folder stands in until one exists.
+        const int folder = ::open(folder_, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0) {
+            return fail("open its folder", errno);
+        }
+        if (lock_exclusively(folder) != 0) {
+            const int error = errno;
+            ::close(folder);
+            return fail("lock its folder", error);
+        }
+        struct stat now {};
+        if (::stat(target_, &now) == 0 || errno != ENOENT) {
+            ::close(folder); // made meanwhile: lock that
+            continue;
+        }
+        folder_fd_ = folder;
+        exists_ = false;
+        return true;
+    }
+}
+
+bool file_commit::read_old(byte_buffer &out) noexcept
+{
+    out.clear();
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+        if (got == 0) {
+            return !out.failed() || fail("read it", ENOMEM);
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return fail("read it", errno);
+        }
+        out.append(std::string_view(buffer, static_cast<std::size_t>(got)));
+    }
+}
+
+bool file_commit::write_new(std::string_view text) noexcept
+{
+    // Left by a writer that was killed; no other writer holds the lock.
+    if (::unlink(temp_) != 0 && errno != ENOENT) {
+        return fail("remove the stale new file", errno);
+    }
+    temp_fd_ = ::open(temp_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      exists_ ? S_IRUSR | S_IWUSR : 0666);
+    if (temp_fd_ < 0) {
+        return fail("create the new file", errno);
+    }
+    temp_made_ = true;
+    if (!write_all(temp_fd_, text)) {
+        return fail("write the new file", errno);
+    }
+    if (!reads_back(temp_fd_, text)) {
+        return fail("write the new file: it reads back otherwise", 0);
+    }
+    if (exists_) {
+        // Owner first: a change of owner clears set-ID bits that the mode
+        // then restores.
+        if (::geteuid() == 0 && ::fchown(temp_fd_, old_.st_uid, old_.st_gid) != 0) {
+            return fail("set the new file's owner", errno);
+        }
+        if (::fchmod(temp_fd_, old_.st_mode & 07777) != 0) {
+            return fail("set the new file's mode", errno);
+        }
+    }
+    if (::fsync(temp_fd_) != 0) {
+        return fail("sync the new file", errno);
+    }
+    const int fd = temp_fd_;
+    temp_fd_ = -1;
+    if (::close(fd) != 0) {
+        return fail("close the new file", errno);
+    }
+    return true;
+}
+
+bool file_commit::replace() noexcept
+{
+    if (::rename(temp_, target_) != 0) {
+        return fail("rename the new file over it", errno);
+    }
+    temp_made_ = false;
+    renamed_ = true;
+    if (folder_fd_ < 0) {
+        folder_fd_ = ::open(folder_, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder_fd_ < 0) {
+            return fail("open its folder to sync it", errno);
+        }
+    }
+    // Without this the rename itself may not survive a power cut.
+    if (::fsync(folder_fd_) != 0) {
+        return fail("sync its folder", errno);
+    }
+    return true;
+}

@@ -1,0 +1,76 @@
+// Replacing a configuration file so that no reader ever sees half of it and
+// no change is lost: the new text goes to a new file in the same folder,
+// which is synced and then renamed over the old one, and the folder is
+// synced after. Writers are serialised by a kernel lock (flock), which dies
+// with its process, on the file itself (or, while there is none, on its
+// folder), taken again until the path still names the locked file.
+#ifndef BRELCONFIG_TOOL_COMMIT_FILE_H
+#define BRELCONFIG_TOOL_COMMIT_FILE_H
+
+#include "byte_buffer.h"
+
+#include <climits>
+#include <string_view>
+#include <sys/stat.h>
+
+// A step that failed, as "cannot STEP: strerror(sys_errno)".
+struct commit_failure {
+    const char *step = nullptr;
+    int sys_errno = 0; // 0: the step says all
+};
+
+class file_commit {
+public:
+    file_commit() = default;
+    file_commit(const file_commit &) = delete;
+    file_commit &operator=(const file_commit &) = delete;
+    // Removes a new file that was not renamed, then drops the lock.
+    ~file_commit();
+
+    // Follows operand (symbolic links, "..") to the file it names, which need
+    // not exist, and locks it. false with failure() set; unreadable() when
+    // the file exists but cannot be opened, which a load then explains.
+    bool lock(const char *operand) noexcept;
+
+    bool exists() const noexcept { return exists_; }
+    bool unreadable() const noexcept { return unreadable_; }
+    // The file that is replaced, with every link followed.
+    const char *path() const noexcept { return target_; }
+
+    // The locked file's bytes.
+    bool read_old(byte_buffer &out) noexcept;
+
+    // Writes text to the new file beside the old one, with the old one's mode
+    // (and owner and group when run as root; a new file's mode comes from the
+    // umask), reads it back, syncs and closes it.
+    bool write_new(std::string_view text) noexcept;
+
+    // Where write_new wrote, for the new text to be loaded before it counts.
+    const char *new_path() const noexcept { return temp_; }
+
+    // Renames the new file over the old one and syncs the folder. A failed
+    // folder sync leaves the new file in place: renamed() tells.
+    bool replace() noexcept;
+    bool renamed() const noexcept { return renamed_; }
+
+    commit_failure failure() const noexcept { return failure_; }
+
+private:
+    bool fail(const char *step, int sys_errno) noexcept;
+    bool resolve(const char *operand) noexcept;
+
+    char target_[PATH_MAX] = "";
+    char folder_[PATH_MAX] = "";
+    char temp_[PATH_MAX] = "";
+    struct stat old_ {};
+    int fd_ = -1;        // the locked file, while it exists
+    int folder_fd_ = -1; // the folder, locked while the file does not exist
+    int temp_fd_ = -1;
+    bool exists_ = false;
+    bool unreadable_ = false;
+    bool temp_made_ = false;
+    bool renamed_ = false;
+    commit_failure failure_;
+};
+
+#endif
