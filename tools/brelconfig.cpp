@@ -9,6 +9,7 @@
 #include "printable.h"
 #include "show.h"
 #include "stdin_file.h"
+#include "text_view.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -136,7 +137,7 @@ public:
     bool is(std::string_view name, const char *placeholder, const char *&text) noexcept
     {
         const std::string_view given = option();
-        if (given.starts_with(name) && given.size() > name.size() && given[name.size()] == '=') {
+        if (starts_with(given, name) && given.size() > name.size() && given[name.size()] == '=') {
             text = option() + name.size() + 1;
             return true;
         }
@@ -583,7 +584,7 @@ int main(int argc, char **argv)
     if (command == "merge") {
         return run_merge(argc - 2, argv + 2, usage_error);
     }
-    if (command.starts_with('-')) {
+    if (starts_with(command, '-')) {
         return usage_error("unknown option '%s'", printable(argv[1]).c_str());
     }
     return usage_error("unknown command '%s'", printable(argv[1]).c_str());

@@ -1,4 +1,5 @@
 #include "commit_file.h"
+#include "text_view.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -127,14 +128,14 @@ bool file_commit::resolve(const char *operand) noexcept
         // A new file: its folder must exist.
         const std::string_view path = operand;
         const std::size_t slash = path.rfind('/');
-        const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+        const std::string_view base = slash == std::string_view::npos ? path : slice(path, slash + 1);
         if (base.empty() || base == "." || base == "..") {
             return fail("create it", EISDIR);
         }
         char folder[PATH_MAX];
         if (!copy_path(folder, slash == std::string_view::npos ? "."
                                : slash == 0                    ? "/"
-                                                               : path.substr(0, slash))) {
+                                                               : slice(path, 0, slash))) {
             return fail("follow the path", ENAMETOOLONG);
         }
         char *real_folder_path = ::realpath(folder, nullptr);
@@ -150,11 +151,11 @@ bool file_commit::resolve(const char *operand) noexcept
     }
     const std::string_view target = target_;
     const std::size_t slash = target.rfind('/');
-    const std::string_view base = target.substr(slash + 1);
+    const std::string_view base = slice(target, slash + 1);
     // The new file lives beside the old, in the same folder, so the rename
     // stays on one file system and never leaves the folder.
-    if (!copy_path(folder_, slash == 0 ? "/" : target.substr(0, slash)) ||
-        !copy_path(temp_, target.substr(0, slash + 1), ".", base) ||
+    if (!copy_path(folder_, slash == 0 ? "/" : slice(target, 0, slash)) ||
+        !copy_path(temp_, slice(target, 0, slash + 1), ".", base) ||
         std::strlen(temp_) + sizeof ".brelconfig-new" > PATH_MAX) {
         return fail("follow the path", ENAMETOOLONG);
     }

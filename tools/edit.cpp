@@ -2,6 +2,7 @@
 
 #include "source_lines.h"
 #include "syntax.h"
+#include "text_view.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ void replace_value(byte_buffer &out, const source_line &line, std::string_view v
     }
     const bool written = quoted || !value.empty();
     out.clear();
-    out.append(text.substr(0, from));
+    out.append(slice(text, 0, from));
     out.append(prefix);
     if (quoted) {
         append_quoted(out, value);
@@ -140,7 +141,7 @@ void replace_value(byte_buffer &out, const source_line &line, std::string_view v
     if (written && to < text.size() && is_comment_mark(text[to])) {
         out.append(' ');
     }
-    out.append(text.substr(to));
+    out.append(slice(text, to));
 }
 
 struct line_plan {
@@ -200,7 +201,7 @@ public:
         close();
         out_.append(text);
         out_.append(l.line_end);
-        open_ = !l.line_end.ends_with('\n');
+        open_ = !ends_with(l.line_end, '\n');
         // A lone CR at the end of the file is a line end that ends no line
         // once another follows: close() makes it a CR LF.
         empty_ = text.find_first_not_of(" \t") == std::string_view::npos;
@@ -229,7 +230,7 @@ private:
     void close() noexcept
     {
         if (open_) {
-            out_.append(out_.view().ends_with('\r') ? std::string_view("\n") : line_end_);
+            out_.append(ends_with(out_.view(), '\r') ? std::string_view("\n") : line_end_);
             open_ = false;
         }
     }
@@ -267,7 +268,7 @@ edit_result check_writable(const change &c) noexcept
     if (c.key.find('=') != std::string_view::npos) {
         return refuse(c, "key", "it holds '='");
     }
-    if (c.key.starts_with('[')) {
+    if (starts_with(c.key, '[')) {
         return refuse(c, "key", "it begins with '['");
     }
     if (!c.key.empty() && is_comment_mark(c.key.front())) {
@@ -432,7 +433,7 @@ edit_result edit_text(std::string_view text, const change *changes, std::size_t 
     }
     // A key that starts with the mark's bytes, now first in a file without
     // one, would lose them to the load.
-    if (file.byte_order_mark.empty() && out.view().starts_with(byte_order_mark_bytes)) {
+    if (file.byte_order_mark.empty() && starts_with(out.view(), byte_order_mark_bytes)) {
         return refuse(changes[0], "key", file_would_begin_with_a_mark);
     }
     return {};

@@ -1,4 +1,5 @@
 #include "printable.h"
+#include "text_view.h"
 
 #include <cstdio>
 #include <cstring>
@@ -57,7 +58,7 @@ printable::printable(std::string_view text) noexcept
         } else if (c >= 0x20 && c < 0x7f) {
             piece = text.data() + at;
             width = 1;
-        } else if (const std::size_t length = c >= 0x80 ? utf8_length(text.substr(at)) : 0;
+        } else if (const std::size_t length = c >= 0x80 ? utf8_length(slice(text, at)) : 0;
                    length != 0) {
             piece = text.data() + at;
             width = length;

@@ -1,6 +1,7 @@
 #include "show.h"
 
 #include "syntax.h"
+#include "text_view.h"
 
 #include <cstring>
 #include <string_view>
@@ -96,7 +97,7 @@ void write_section(std::FILE *out, section_run run, bool after) noexcept
             std::putc('\n', out);
         }
         std::fprintf(out, "[%s]\n", run.begin->section);
-    } else if (std::string_view(run.begin->key).starts_with(byte_order_mark)) {
+    } else if (starts_with(run.begin->key, byte_order_mark)) {
         // "" comes first, so its first key would start the text, where a
         // byte-order mark is dropped; a header keeps it in the key.
         write_text(out, "[]\n");

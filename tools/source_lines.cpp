@@ -1,4 +1,5 @@
 #include "source_lines.h"
+#include "text_view.h"
 
 #include <cstring>
 #include <utility>
@@ -13,8 +14,8 @@ bool read_source_lines(std::string_view text, source_file &out) noexcept
 {
     out = source_file{};
     std::size_t at = 0;
-    if (text.starts_with(byte_order_mark)) {
-        out.byte_order_mark = text.substr(0, byte_order_mark.size());
+    if (starts_with(text, byte_order_mark)) {
+        out.byte_order_mark = slice(text, 0, byte_order_mark.size());
         at = byte_order_mark.size();
     }
     malloc_ptr<source_line[]> lines;
@@ -34,8 +35,8 @@ bool read_source_lines(std::string_view text, source_file &out) noexcept
             return false;
         }
         source_line &line = lines[count];
-        line.text = text.substr(at, stop - at);
-        line.line_end = text.substr(stop, next - stop);
+        line.text = slice(text, at, stop - at);
+        line.line_end = slice(text, stop, next - stop);
         line.parsed = brelparser::parse_line(line.text);
         if (line.parsed.kind == brelparser::line_kind::section) {
             section = line.parsed.name;
