@@ -112,6 +112,54 @@ TEST(ParserFixtures, BadFilesAreRefusedWithLineAndMessage)
     }
 }
 
+// Each line's number in an .expected file, one more: the lines of a fixture
+// read after one line put in front of them.
+std::string one_line_later(const std::string &expected)
+{
+    std::string out;
+    std::size_t from = 0;
+    while (from < expected.size()) {
+        std::size_t end = expected.find('\n', from);
+        end = end == std::string::npos ? expected.size() : end + 1;
+        const std::string line = expected.substr(from, end - from);
+        const std::size_t digits = line.find_first_not_of("0123456789");
+        out += std::to_string(std::stoul(line.substr(0, digits)) + 1) + line.substr(digits);
+        from = end;
+    }
+    return out;
+}
+
+// The parser cuts the common lines on a short path, but only once its record
+// array exists, that is after the first entry; the lines before it, where
+// most fixtures have their unusual line, take the full grammar. So every
+// fixture is read again after an ordinary entry (behind a byte-order mark,
+// which must stay first) and must read the same, one line later.
+TEST(ParserFixtures, EveryFixtureReadsTheSameAfterAnOrdinaryEntry)
+{
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
+    for (const char *kind : {"good", "bad"}) {
+        const std::vector<fs::path> files = cases_in(fixtures / kind);
+        ASSERT_FALSE(files.empty()) << kind;
+        for (const fs::path &file : files) {
+            SCOPED_TRACE(file.filename().string());
+            std::string text = read_text(file);
+            const std::size_t at = std::string_view(text).starts_with(mark) ? mark.size() : 0;
+            text.insert(at, "ordinary = entry\n");
+            const fs::path path = write_file("after_entry.conf", text);
+            const std::string expected =
+                one_line_later(read_text(fs::path(file).replace_extension(".expected")));
+            if (std::string_view(kind) == "good") {
+                ASSERT_NE(brelparser_opencfg(path.c_str()), 0) << describe_error();
+                EXPECT_EQ(dump_parse(), "1 \"\" \"ordinary\" = \"entry\"\n" + expected);
+                brelparser_closecfg();
+            } else {
+                EXPECT_EQ(brelparser_opencfg(path.c_str()), 0);
+                EXPECT_EQ(describe_error(), expected);
+            }
+        }
+    }
+}
+
 // The file is not text: that outranks a syntax error on an earlier line.
 TEST(Parser, NulByteIsRefusedWithItsLine)
 {
