@@ -1,8 +1,9 @@
 // The example daemon, run as a daemon is run: standard input closed, its
 // file rewritten by someone else, SIGHUP to reload, SIGTERM to stop. It is
 // spawned through the command prefix given on the command line (an emulator
-// and its arguments, then the daemon), so in a cross or memcheck build it runs under qemu or valgrind,
-// which pass the signals on to the program they run.
+// and its arguments, then the daemon), so in a cross or memcheck build it
+// runs under qemu or valgrind, which pass the signals on to the program
+// they run.
 #include "scratch_file.h"
 
 #include <gtest/gtest.h>
