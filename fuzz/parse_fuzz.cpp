@@ -5,6 +5,7 @@
 // line the grammar names, and hand out nothing.
 #include "brelparser.h"
 #include "brelparser_error.h"
+#include "line_model.h"
 #include "memory_file.h"
 #include "syntax.h"
 
@@ -29,61 +30,8 @@ bool well_formed_name(std::string_view name)
            (name.empty() || (!is_blank(name.front()) && !is_blank(name.back())));
 }
 
-struct model_entry {
-    std::string section, key;
-    std::optional<std::string> value;
-    unsigned long line;
-    bool operator==(const model_entry &) const = default;
-};
-
-struct model {
-    unsigned long error_line = 0; // 0: the file is accepted
-    const char *error = nullptr;
-    std::vector<model_entry> entries;
-};
-
-// The file read line by line through the grammar, the slow and simple way.
-model read_model(std::string_view input)
-{
-    model m;
-    if (const std::size_t nul = input.find('\0'); nul != std::string_view::npos) {
-        m.error_line = 1 + std::count(input.begin(), input.begin() + nul, '\n');
-        m.error = "NUL byte in file";
-        return m;
-    }
-    if (input.starts_with("\xEF\xBB\xBF")) {
-        input.remove_prefix(3);
-    }
-    std::string section;
-    for (unsigned long number = 1; !input.empty(); ++number) {
-        const std::size_t newline = input.find('\n');
-        std::string_view text = input.substr(0, newline);
-        input.remove_prefix(newline == std::string_view::npos ? input.size() : newline + 1);
-        if (text.ends_with('\r')) {
-            text.remove_suffix(1);
-        }
-        const brelparser::parsed_line line = brelparser::parse_line(text);
-        if (line.kind == brelparser::line_kind::error) {
-            m.error_line = number;
-            m.error = line.error;
-            return m;
-        }
-        if (line.kind == brelparser::line_kind::section) {
-            section = line.name;
-        } else if (line.kind == brelparser::line_kind::entry) {
-            std::optional<std::string> value;
-            if (line.quoted) {
-                std::string out(line.value);
-                out.resize(brelparser::unescape(line.value, out.data()));
-                value = out;
-            } else if (line.has_value) {
-                value = std::string(line.value);
-            }
-            m.entries.push_back({section, std::string(line.name), value, number});
-        }
-    }
-    return m;
-}
+using model_entry = line_model::entry;
+using model = line_model::model;
 
 } // namespace
 
@@ -91,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const char *path = fuzz::write_input(data, size);
     const std::string_view input(reinterpret_cast<const char *>(data), size);
-    const model expected = read_model(input);
+    const model expected = line_model::read(input);
     if (brelparser_opencfg(path) == 0) {
         const brelparser_error *error = brelparser_errorcfg();
         check(error->message != nullptr && error->line > 0, "a refusal names its line");

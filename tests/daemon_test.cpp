@@ -1,8 +1,9 @@
-// The example daemon, run as a daemon is run: its file rewritten by someone
-// else, SIGHUP to reload, SIGTERM to stop. It is spawned through the command
-// prefix given on the command line (an emulator and its arguments, then the
-// daemon), so in a cross or memcheck build it runs under qemu or valgrind,
-// which pass the signals on to the program they run.
+// The example daemon, run as a daemon is run: standard input closed, its
+// file rewritten by someone else, SIGHUP to reload, SIGTERM to stop. It is
+// spawned through the command prefix given on the command line (an emulator
+// and its arguments, then the daemon), so in a cross or memcheck build it
+// runs under qemu or valgrind, which pass the signals on to the program
+// they run.
 #include "scratch_file.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
@@ -48,6 +50,9 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+        // As a daemon is started: without standard input, so that the first
+        // file it opens is descriptor 0.
+        posix_spawn_file_actions_addclose(&actions, 0);
         if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
             pid_ = -1;
         }
@@ -73,6 +78,19 @@ public:
     bool started() const { return pid_ > 0; }
 
     bool send(int signal_number) const { return kill(pid_, signal_number) == 0; }
+
+    // How many of its descriptors name path: none once a load is over.
+    int descriptors_on(const std::string &path) const
+    {
+        const std::string folder = "/proc/" + std::to_string(pid_) + "/fd";
+        int count = 0;
+        for (const auto &fd : std::filesystem::directory_iterator(folder)) {
+            std::error_code error;
+            const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+            count += !error && target.rfind(path, 0) == 0 ? 1 : 0;
+        }
+        return count;
+    }
 
     // The next line without its newline; nullopt at the end of the output
     // or when none comes in time.
@@ -140,22 +158,26 @@ TEST(ReloadDaemon, KeepsTheLastGoodValuesUntilTheFileLoadsAgain)
 {
     // A relative path, from the folder the daemon starts in and then leaves.
     ASSERT_EQ(chdir(testing::TempDir().c_str()), 0);
-    write_file("daemon_test.conf", first_file);
+    const std::string path =
+        std::filesystem::canonical(write_file("daemon_test.conf", first_file)).string();
     running_daemon daemon("daemon_test.conf");
     ASSERT_TRUE(daemon.started());
     const std::string first = "hostname=router lan_mtu=1500 dhcp_server=yes tx_power_dbm=17.5";
     // Only once it has printed does it handle the signals.
     ASSERT_EQ(daemon.next_line(), "loaded: " + first);
+    EXPECT_EQ(daemon.descriptors_on(path), 0);
 
     write_file("daemon_test.conf", typo_file);
     ASSERT_TRUE(daemon.send(SIGHUP));
     EXPECT_EQ(daemon.next_line(), "reload failed, kept: " + first);
+    EXPECT_EQ(daemon.descriptors_on(path), 0);
 
     write_file("daemon_test.conf", fixed_file);
     ASSERT_TRUE(daemon.send(SIGHUP));
     // What the file no longer says takes the daemon's defaults.
     EXPECT_EQ(daemon.next_line(),
               "reloaded: hostname=kitchen lan_mtu=1400 dhcp_server=no tx_power_dbm=20");
+    EXPECT_EQ(daemon.descriptors_on(path), 0);
 
     ASSERT_TRUE(daemon.send(SIGTERM));
     EXPECT_EQ(daemon.next_line(), "stopped");

@@ -1,8 +1,10 @@
 // The parser library: every file under parser/good must stream exactly its
 // .expected entries, every file under parser/bad must be refused with the
-// line and message in its .expected. Adding a case is adding two files.
+// line and message in its .expected, on the parser's short path for common
+// lines as through the full grammar. Adding a case is adding two files.
 #include "brelparser.h"
 #include "brelparser_error.h"
+#include "line_model.h"
 #include "open_descriptors.h"
 #include "scratch_file.h"
 
@@ -109,6 +111,73 @@ TEST(ParserFixtures, BadFilesAreRefusedWithLineAndMessage)
         // Validated whole before anything is handed out: no entry at all.
         EXPECT_EQ(brelparser_getcfg(), nullptr);
         EXPECT_EQ(open_descriptors(), descriptors);
+    }
+}
+
+// Each line's number in an .expected file, one more: the lines of a fixture
+// read after one line put in front of them.
+std::string one_line_later(const std::string &expected)
+{
+    std::string out;
+    std::size_t from = 0;
+    while (from < expected.size()) {
+        std::size_t end = expected.find('\n', from);
+        end = end == std::string::npos ? expected.size() : end + 1;
+        const std::string line = expected.substr(from, end - from);
+        const std::size_t digits = line.find_first_not_of("0123456789");
+        out += std::to_string(std::stoul(line.substr(0, digits)) + 1) + line.substr(digits);
+        from = end;
+    }
+    return out;
+}
+
+// The fixture as the grammar alone reads it, every line through it, in the
+// form of the .expected files.
+std::string as_the_grammar_reads(const std::string &text)
+{
+    const line_model::model m = line_model::read(text);
+    if (m.error != nullptr) {
+        return std::to_string(m.error_line) + ": " + m.error + "\n";
+    }
+    std::string out;
+    for (const line_model::entry &e : m.entries) {
+        out += std::to_string(e.line) + " " + quote(e.section.c_str()) + " " + quote(e.key.c_str());
+        out += e.value ? " = " + quote(e.value->c_str()) : std::string(" (no value)");
+        out += '\n';
+    }
+    return out;
+}
+
+// The parser cuts the common lines on a short path, but only once its record
+// array exists, that is after the first entry; the lines before it, where
+// most fixtures have their unusual line, and lines with rarer bytes take the
+// full grammar. So each fixture is also read by the grammar alone, and by
+// the parser after an ordinary entry (behind a byte-order mark, which must
+// stay first): both must read what it expects, the second one line later.
+TEST(ParserFixtures, BothPathsReadEveryLineAsExpected)
+{
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
+    for (const char *kind : {"good", "bad"}) {
+        const std::vector<fs::path> files = cases_in(fixtures / kind);
+        ASSERT_FALSE(files.empty()) << kind;
+        for (const fs::path &file : files) {
+            SCOPED_TRACE(file.filename().string());
+            std::string text = read_text(file);
+            const std::string expected = read_text(fs::path(file).replace_extension(".expected"));
+            EXPECT_EQ(as_the_grammar_reads(text), expected);
+            const std::size_t at = std::string_view(text).starts_with(mark) ? mark.size() : 0;
+            text.insert(at, "ordinary = entry\n");
+            const fs::path path = write_file("after_entry.conf", text);
+            if (std::string_view(kind) == "good") {
+                ASSERT_NE(brelparser_opencfg(path.c_str()), 0) << describe_error();
+                EXPECT_EQ(dump_parse(),
+                          "1 \"\" \"ordinary\" = \"entry\"\n" + one_line_later(expected));
+                brelparser_closecfg();
+            } else {
+                EXPECT_EQ(brelparser_opencfg(path.c_str()), 0);
+                EXPECT_EQ(describe_error(), one_line_later(expected));
+            }
+        }
     }
 }
 

@@ -3,11 +3,12 @@
 // as messages show them, a file that
 // changes between the library's reading and the tool's, a failure that a
 // second reading cannot explain, and standard input's copy on a kernel
-// without memfd_create.
+// without memfd_create and from a pipe that hands it over in pieces.
 #include "brelconfig.h"
 #include "convert.h"
 #include "diagnose.h"
 #include "listing.h"
+#include "open_descriptors.h"
 #include "printable.h"
 #include "scratch_file.h"
 #include "stdin_file.h"
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cmath>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -25,8 +27,13 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -286,20 +293,63 @@ TEST(StdinFile, CopiesAllOfItsInputIntoAPrivateFile)
         content += "k" + std::to_string(i) + " = \xff\x01 value\n";
     }
     const std::string source = write_file(own("stdin_source.conf"), content);
+    const std::vector<int> descriptors = open_descriptors();
     for (const bool without_memfd : {false, true}) {
         SCOPED_TRACE(without_memfd ? "without memfd_create" : "with memfd_create");
-        const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        memfd_missing = without_memfd;
-        stdin_file copy;
-        const int error = copy.copy_from(fd);
-        memfd_missing = false;
-        ::close(fd);
-        ASSERT_EQ(error, 0);
-        EXPECT_EQ(read_text(copy.path()), content);
-        EXPECT_EQ(target_of(copy.path()).rfind("/memfd:", 0) == 0, !without_memfd)
-            << target_of(copy.path());
+        {
+            const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            memfd_missing = without_memfd;
+            stdin_file copy;
+            const int error = copy.copy_from(fd);
+            memfd_missing = false;
+            ::close(fd);
+            ASSERT_EQ(error, 0);
+            EXPECT_EQ(read_text(copy.path()), content);
+            EXPECT_EQ(target_of(copy.path()).rfind("/memfd:", 0) == 0, !without_memfd)
+                << target_of(copy.path());
+        }
+        // The copy's descriptor goes with it, and the fallback keeps none of
+        // the temporary file's own.
+        EXPECT_EQ(open_descriptors(), descriptors);
     }
+}
+
+// A pipe hands over what its writer has written so far: each piece here is
+// written only once the copy has read all before it, so every read but the
+// last is short, and none of them is the end.
+TEST(StdinFile, ShortReadsFromAPipeAreNotItsEnd)
+{
+    const std::string pieces[] = {"[a]\n", "x = 1\n", "y = ", "2\n[b]\nz = 3\n"};
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    std::thread writer([&] {
+        // A copy that stops early closes its end: the write fails then
+        // rather than kill the test.
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+        bool reader_gone = false;
+        for (const std::string &piece : pieces) {
+            if (reader_gone ||
+                ::write(ends[1], piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) {
+                break;
+            }
+            int unread = 0;
+            while (!reader_gone && ::ioctl(ends[1], FIONREAD, &unread) == 0 && unread > 0) {
+                pollfd end{ends[1], 0, 0};
+                reader_gone = ::poll(&end, 1, 1) != 0; // POLLERR once the copy closed its end
+            }
+        }
+        ::close(ends[1]);
+    });
+    stdin_file copy;
+    const int error = copy.copy_from(ends[0]);
+    ::close(ends[0]);
+    writer.join();
+    ASSERT_EQ(error, 0);
+    EXPECT_EQ(read_text(copy.path()), pieces[0] + pieces[1] + pieces[2] + pieces[3]);
 }
 
 TEST(StdinFile, AReadErrorIsReported)

@@ -326,6 +326,7 @@ TEST(ToolLoad, FailureSaysWhyOnOneLineAndExitsTwo)
     const std::string missing = fixture("missing.conf");
     const std::string repeat = fixture("repeat.conf");
     const std::string syntax = fixture("syntax.conf");
+    const std::string unclosed = fixture("unclosed_header.conf"); // line 1
     const std::string repeat_msg =
         "brelconfig: " + repeat + ":7: key \"y\" repeats in section \"a\" (first on line 6)\n";
     const std::string repeat_minimal = "brelconfig: " + repeat + ": key \"y\" repeats in section \"a\"\n";
@@ -341,6 +342,8 @@ TEST(ToolLoad, FailureSaysWhyOnOneLineAndExitsTwo)
         {{"check", "/dev/null"}, {"", "brelconfig: /dev/null: not a regular file\n", 2},
          expected{"", "brelconfig: /dev/null: does not load\n", 2}},
         {{"check", syntax}, {"", syntax_msg, 2}, expected{"", "", 0}},
+        {{"check", unclosed}, {"", "brelconfig: " + unclosed + ":1: unterminated section header\n", 2},
+         expected{"", "", 0}},
         {{"get", syntax, "net", "name"}, {"", syntax_msg, 2}, expected{"\"unfinished\n", "", 0}},
         {{"check", repeat}, {"", repeat_msg, 2}, expected{"", repeat_minimal, 2}},
         {{"get", "--int", repeat, "a", "x"}, {"", repeat_msg, 2}, expected{"", repeat_minimal, 2}},
@@ -531,6 +534,16 @@ TEST(ToolExport, NamesEachKeyAsAShellName)
          {"", "brelconfig: " + conf + ": keys \"a-b\" and \"a.b\" in section \"clash\" both export as a_b\n", 2}},
         {{"export", "--prefix", "x_", conf, "clash"},
          {"", "brelconfig: " + conf + ": keys \"a-b\" and \"a.b\" in section \"clash\" both export as x_a_b\n", 2}},
+        // Each end of each range of name bytes, and the byte beside it.
+        {{"export", conf, "edges"}, {"A_Z_a_z_0_9_='f'\n", "", 0}},
+        // Sorted by the names they give, a.b and a_b meet; by the keys, aAb
+        // would stand between them.
+        {{"export", conf, "between"},
+         {"", "brelconfig: " + conf + ": keys \"a.b\" and \"a_b\" in section \"between\" both export as a_b\n", 2}},
+        // The first pair in file order, which is neither the first nor the
+        // last by name.
+        {{"export", conf, "pairs"},
+         {"", "brelconfig: " + conf + ": keys \"c.d\" and \"c-d\" in section \"pairs\" both export as c_d\n", 2}},
         {{"export", conf, "nosuch"}, {"", "", 1}},
         {{"export", "-", "b"}, {"x='1'\nz='4'\nflag=''\nempty=''\n", "", 0}, std::nullopt,
          read_text(show_conf)},
