@@ -531,6 +531,13 @@ TEST(ToolExport, NamesEachKeyAsAShellName)
          {"", "brelconfig: " + conf + ": keys \"a-b\" and \"a.b\" in section \"clash\" both export as a_b\n", 2}},
         {{"export", "--prefix", "x_", conf, "clash"},
          {"", "brelconfig: " + conf + ": keys \"a-b\" and \"a.b\" in section \"clash\" both export as x_a_b\n", 2}},
+        // A shell sets $_ after each command: the value would be lost.
+        {{"export", conf, "underscore"},
+         {"", "brelconfig: " + conf + ": key \"_\" in section \"underscore\" exports as _, which the shell overwrites: use --prefix\n", 2}},
+        {{"export", conf, "dash"},
+         {"", "brelconfig: " + conf + ": key \"-\" in section \"dash\" exports as _, which the shell overwrites: use --prefix\n", 2}},
+        {{"export", "--prefix", "p", conf, "dash"}, {"pok='1'\np_='lost'\n", "", 0}},
+        {{"export", "--prefix", "_", conf, "underscore"}, {"__='lost'\n", "", 0}},
         {{"export", conf, "nosuch"}, {"", "", 1}},
         {{"export", "-", "b"}, {"x='1'\nz='4'\nflag=''\nempty=''\n", "", 0}, std::nullopt,
          read_text(show_conf)},

@@ -479,6 +479,10 @@ int run_export(int argc, char **argv) noexcept
         std::fprintf(stderr, "%s: %s: key \"%s\" in section \"%s\" makes no shell name: use --prefix\n",
                      program, file.shown, printable(check.key->key).c_str(), printable(section).c_str());
         return exit_load_failed;
+    case export_problem::shell_owned:
+        std::fprintf(stderr, "%s: %s: key \"%s\" in section \"%s\" exports as _, which the shell overwrites: use --prefix\n",
+                     program, file.shown, printable(check.key->key).c_str(), printable(section).c_str());
+        return exit_load_failed;
     case export_problem::same_name:
         std::fprintf(stderr, "%s: %s: keys \"%s\" and \"%s\" in section \"%s\" both export as %s\n",
                      program, file.shown, printable(check.other->key).c_str(),
