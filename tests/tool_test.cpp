@@ -24,6 +24,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -360,6 +361,63 @@ TEST(ToolLoad, FailureSaysWhyOnOneLineAndExitsTwo)
          expected{"", "brelconfig: (standard input): key \"y\" repeats in section \"a\"\n", 2},
          read_text(repeat)},
     });
+}
+
+// A pipe named as a FILE (as <(command) and /dev/stdin give it) is read as
+// "-" is: whole, however the parser reads files.
+TEST(ToolLoad, APipeNamedAsAFileIsReadWhole)
+{
+    const std::string input = read_text(values);
+    const std::string section_v = run({"show", values, "v"}).out;
+    // sh moves the pipe on standard input to descriptor 5, as bash's <(...)
+    // hands its pipe over, and standard input is no pipe then. timeout
+    // turns a wait that never ends into a failure.
+    const auto through_sh = [](const std::string &script, std::vector<std::string> args) {
+        std::vector<std::string> words{"sh", "-c", script, "sh", "timeout", "60"};
+        words.insert(words.end(), tool_command.begin(), tool_command.end());
+        words.insert(words.end(), args.begin(), args.end());
+        return words;
+    };
+    const struct {
+        std::vector<std::string> words;
+        expected want;
+    } cases[] = {
+        {through_sh("\"$@\" 5<&0 </dev/null", {"get", "--int", "/dev/fd/5", "v", "int"}), {"42\n", "", 0}},
+        {through_sh("\"$@\"", {"get", "--int", "/dev/stdin", "v", "int"}), {"42\n", "", 0}},
+        {through_sh("\"$@\" 5<&0 </dev/null", {"show", "/dev/fd/5", "v"}), {section_v, "", 0}},
+        {through_sh("\"$@\" 5<&0 </dev/null", {"check", "/dev/fd/5", values}), {"", "", 0}},
+        // Its own output as the input: its end would never come.
+        {through_sh("out=$(\"$@\" 2>&1); echo \"$? $out\"", {"get", "/dev/stdout", "v", "int"}),
+         {"2 brelconfig: /dev/stdout: Resource deadlock avoided\n", "", 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.words[2] + " " + c.words[c.words.size() - 3]);
+        const outcome got = spawn(c.words, input);
+        EXPECT_EQ(got.out, c.want.out);
+        EXPECT_EQ(got.err, c.want.err);
+        EXPECT_EQ(got.status, c.want.status);
+    }
+}
+
+// A named FIFO, a device or a folder is still refused, and at once: no
+// reader may wait for a writer.
+TEST(ToolLoad, ANamedFifoIsRefusedWithoutWaiting)
+{
+    const std::string fifo = testing::TempDir() + scratch_name + "/named.fifo";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &path : {fifo, std::string("/dev/null"), fixtures}) {
+        SCOPED_TRACE(path);
+        std::vector<std::string> words{"timeout", "60"};
+        words.insert(words.end(), tool_command.begin(), tool_command.end());
+        words.insert(words.end(), {"get", path, "v", "int"});
+        const outcome got = spawn(words);
+        EXPECT_EQ(got.status, 2) << got.err;
+        const std::string why = path == fixtures ? "Is a directory" : "not a regular file";
+        EXPECT_EQ(got.err, parser == parser_kind::minimal
+                               ? "brelconfig: " + path + ": does not load\n"
+                               : "brelconfig: " + path + ": " + why + "\n");
+    }
 }
 
 // Names and values come from files and command lines; a message shows them
