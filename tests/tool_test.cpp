@@ -10,6 +10,7 @@
 // text, and tells no lines or causes), or a platform's, for which rows
 // whose outcome depends on the parser are left out.
 #include "scratch_file.h"
+#include "strict_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,52 @@ TEST(ToolGet, StrictReadsTheWholeValueOrExitsThree)
          {"", not_a("huge", "1e39", "a float"), 3}},
         {{"get", "--float", "--strict", values, "v", "nosuch"}, {"", "", 1}},
     });
+}
+
+// --strict reads as the C reads and the C++ wrapper do: the table of them
+// all, through the command line. Out of range and not a number both exit 3.
+TEST(ToolGet, StrictFollowsTheStrictReadsTable)
+{
+    const bool plain = parser != parser_kind::tree; // no quotes in other parsers
+    const std::vector<strict_int_case> &ints = strict_int_cases();
+    const std::string int_path = scratch_file("strict_ints.conf", strict_cases_file(ints, plain));
+    for (std::size_t i = 0; i < ints.size(); ++i) {
+        if (!in_strict_cases_file(ints, i, plain)) {
+            continue;
+        }
+        SCOPED_TRACE(ints[i].text.substr(0, 60));
+        const outcome got = run({"get", "--int", "--strict", int_path, "v", "k" + std::to_string(i)});
+        if (ints[i].status == CONFIG_READ_OK) {
+            EXPECT_EQ(got.status, 0) << got.err;
+            EXPECT_EQ(got.out, std::to_string(ints[i].value) + "\n");
+        } else {
+            EXPECT_EQ(got.status, 3);
+            EXPECT_EQ(got.out, "");
+            EXPECT_TRUE(got.err.ends_with("\" is not a 32-bit integer\n")) << got.err;
+        }
+    }
+    const std::vector<strict_float_case> &floats = strict_float_cases();
+    const std::string float_path = scratch_file("strict_floats.conf", strict_cases_file(floats, plain));
+    for (std::size_t i = 0; i < floats.size(); ++i) {
+        if (!in_strict_cases_file(floats, i, plain)) {
+            continue;
+        }
+        const strict_float_case &c = floats[i];
+        SCOPED_TRACE(c.text.substr(0, 60));
+        const outcome got = run({"get", "--float", "--strict", float_path, "v", "k" + std::to_string(i)});
+        if (c.status != CONFIG_READ_OK) {
+            EXPECT_EQ(got.status, 3);
+            EXPECT_EQ(got.out, "");
+            EXPECT_TRUE(got.err.ends_with("\" is not a float\n")) << got.err;
+        } else if (c.bits) {
+            EXPECT_EQ(got.status, 0) << got.err;
+            const float printed = static_cast<float>(std::strtod(got.out.c_str(), nullptr));
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(printed), *c.bits) << got.out;
+        } else {
+            EXPECT_EQ(got.status, 0) << got.err;
+            EXPECT_TRUE(got.out == "nan\n" || got.out == "-nan\n") << got.out;
+        }
+    }
 }
 
 // A default stands in for a missing section or key, read as a value
