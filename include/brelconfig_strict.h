@@ -30,8 +30,9 @@
  * judged first: "99999999999x" is not a number).
  *
  * Floats, config_strict_getflt and config_strict_readflt: an optional '+'
- * or '-', then digits with an optional '.' (at least one digit on either
- * side) and an optional exponent ('e' or 'E', an optional sign, digits);
+ * or '-', then digits with an optional '.' (one digit at least, before or
+ * after it) and an optional exponent ('e' or 'E', an optional sign,
+ * digits);
  * or inf, infinity, nan or nan(letters, digits and '_'), in any letter
  * case. No blanks, no hexadecimal form, and the decimal point is '.'
  * whatever LC_NUMERIC says. The number is rounded to the nearest double and
