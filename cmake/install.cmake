@@ -67,7 +67,9 @@ endif()
 # .so request, a link opens with man -l from any folder.
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man3)
 foreach(call config_open config_refresh config_close
-             config_getstr config_getint config_getbool config_getflt)
+             config_getstr config_getint config_getbool config_getflt
+             config_strict_getint config_strict_getflt config_strict_getbool
+             config_strict_readint config_strict_readflt config_read_status_text)
   file(CREATE_LINK brelconfig.3 ${PROJECT_BINARY_DIR}/man3/${call}.3 SYMBOLIC)
   install(FILES ${PROJECT_BINARY_DIR}/man3/${call}.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
 endforeach()

@@ -12,12 +12,18 @@
  *     reloaded: hostname=router lan_mtu=1400 ...
  *     stopped
  *
+ * Why a load failed goes to standard error, one line (a real daemon would
+ * hand it to syslog):
+ *
+ *     reload_daemon: /etc/router.conf:7: unterminated quoted value
+ *
  * Exit status: 0 when stopped by a signal, 1 when the file does not load at
  * start, 2 for wrong arguments.
  */
 #define _POSIX_C_SOURCE 200809L
 
 #include <brelconfig.h>
+#include <brelparser_error.h>
 
 #include <errno.h>
 #include <limits.h>
@@ -50,14 +56,45 @@ static void on_signal(int signal_number)
     }
 }
 
+/* Weak: null at run time when the parser in use lacks this call (a
+   platform's parser has the three calls only), so the program runs with
+   either. Link with -lbrelparser as well as -lbrelconfig. */
+#pragma weak brelparser_errorcfg
+
+/* Why the config_open just made on this thread failed, on standard error;
+   load_errno: errno as that open left it. */
+static void explain(const char *path, int load_errno)
+{
+    const struct brelparser_error *error =
+        brelparser_errorcfg != NULL ? brelparser_errorcfg() : NULL;
+
+    if (error != NULL && error->message != NULL && error->line != 0) {
+        fprintf(stderr, "reload_daemon: %s:%lu: %s\n", path, error->line, error->message);
+    } else if (error != NULL && error->message != NULL) {
+        fprintf(stderr, "reload_daemon: %s: %s\n", path,
+                error->sys_errno != 0 ? strerror(error->sys_errno) : error->message);
+    } else if (error != NULL) {
+        /* The parser read it all: the library refused it. */
+        fprintf(stderr, "reload_daemon: %s: does not load: a key repeats in a section,"
+                        " or memory ran out\n", path);
+    } else if (load_errno != 0) {
+        fprintf(stderr, "reload_daemon: %s: does not load: %s\n", path, strerror(load_errno));
+    } else {
+        fprintf(stderr, "reload_daemon: %s: does not load\n", path);
+    }
+}
+
 /* Opens a new handle and reads every value from it, defaults first; 0 when
-   the file does not load. Leaves *out alone then. */
+   the file does not load, with why on standard error. Leaves *out alone
+   then. */
 static int load(const char *path, struct settings *out)
 {
     struct settings next = {NULL, "unnamed", 1500, false, 20.0f};
 
+    errno = 0;
     next.handle = config_open(path);
     if (next.handle == NULL) {
+        explain(path, errno);
         return 0;
     }
     config_getstr(next.handle, "network", "hostname", &next.hostname);
@@ -140,7 +177,6 @@ int main(int argc, char **argv)
         return 1;
     }
     if (!load(path, &current)) {
-        fprintf(stderr, "reload_daemon: %s does not load\n", path);
         free(path);
         return 1;
     }

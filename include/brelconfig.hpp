@@ -47,26 +47,24 @@
  * the key does not exist; any text reads as some value.
  *
  * Strict reads (strict_int, strict_float, strict_bool) judge the whole text
- * and return a strict<T>: a read_status and, when it is ok, the value.
+ * and return a strict<T>: a read_status and, when it is ok, the value. They
+ * are brelconfig_strict.h's config_strict_getint, config_strict_getflt and
+ * config_strict_getbool, whose comment gives the rules in full:
  * - strict_int: an optional '+' or '-' and one or more decimal digits, and
  *   nothing else, not even a blank ("010" is 10; " 1", "0x1A", "1e5" and
  *   "1.0" are not numbers). out_of_range beyond int32.
- * - strict_float: an optional '+' and then what std::from_chars reads in
- *   chars_format::general: an optional '-', digits with an optional '.' and
- *   an optional exponent, or inf, infinity or nan in any case. No blanks, no
- *   hexadecimal form, and the decimal point is always '.', whatever the
- *   locale. Read as a double and narrowed to float as get_float does.
- *   out_of_range when the text is beyond double, or is finite and becomes
- *   an infinity as a float (beyond the largest float after rounding), or is
- *   not zero and becomes zero (at most half the smallest subnormal float,
- *   2^-150 or about 7.0e-46). Subnormal floats are in range. libstdc++ 12 reports
- *   result_out_of_range for double underflow only below the smallest double
- *   subnormal; either way such a text becomes out_of_range here, so the
- *   result is the same on every toolchain.
+ * - strict_float: an optional '+' or '-', then digits with an optional '.'
+ *   and an optional exponent, or inf, infinity or nan in any case. No
+ *   blanks, no hexadecimal form, and the decimal point is always '.',
+ *   whatever the locale. Read as a double and narrowed to float as
+ *   get_float does. out_of_range when the text is finite and becomes an
+ *   infinity as a float (beyond double too), or is not zero and becomes
+ *   zero (at most half the smallest subnormal float, 2^-150 or about
+ *   7.0e-46). Subnormal floats are in range.
  * - strict_bool: true when the text equals the true text byte for byte,
  *   false when it equals the false text (the true text is compared first,
- *   so it wins if both words are the same), else not_a_boolean. The words
- *   are compared as views and must not be null pointers.
+ *   so it wins if both words are the same), else not_a_boolean. A word with
+ *   a NUL byte inside equals no value.
  * A strict read that is not ok gives T{} as its value; value_or() gives the
  * caller's default instead.
  *
@@ -74,9 +72,8 @@
  * the process; getters of one config may run side by side while no reload,
  * refresh or destruction of it runs.
  *
- * Needs C++17; strict_float needs std::from_chars for double (libstdc++ 11 or
- * later, so a program that calls it needs GLIBCXX_3.4.29 on the device).
- * Floating point must be IEEE, as for the library: no -ffast-math.
+ * Needs C++17. Floating point must be IEEE, as for the library: no
+ * -ffast-math.
  * Nothing here throws or needs RTTI; it compiles with -fno-exceptions and
  * adds no symbol to libbrelconfig.
  */
@@ -84,9 +81,8 @@
 #define BRELCONFIG_HPP
 
 #include "brelconfig.h"
+#include "brelconfig_strict.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -202,49 +198,18 @@ struct strict {
 
 namespace detail {
 
-/* from_chars takes a '-' but no '+'; "+-1" must stay refused. */
-constexpr std::string_view without_plus(std::string_view text) noexcept
-{
-    if (text.size() >= 2 && text[0] == '+' && text[1] != '-') {
-        text.remove_prefix(1);
-    }
-    return text;
-}
+static_assert(static_cast<int>(read_status::ok) == CONFIG_READ_OK &&
+              static_cast<int>(read_status::absent) == CONFIG_READ_ABSENT &&
+              static_cast<int>(read_status::not_a_number) == CONFIG_READ_NOT_A_NUMBER &&
+              static_cast<int>(read_status::not_a_boolean) == CONFIG_READ_NOT_A_BOOLEAN &&
+              static_cast<int>(read_status::out_of_range) == CONFIG_READ_OUT_OF_RANGE);
 
-inline strict<std::int32_t> read_int(std::string_view text) noexcept
+/* The C read's status and output as a strict<T>: T{} unless ok. */
+template <class T>
+constexpr strict<T> as_strict(config_read_status status, T value) noexcept
 {
-    text = without_plus(text);
-    const char *end = text.data() + text.size();
-    std::int32_t number = 0;
-    const auto [stop, error] = std::from_chars(text.data(), end, number, 10);
-    if (error == std::errc::invalid_argument || stop != end) {
-        return {read_status::not_a_number, 0};
-    }
-    if (error == std::errc::result_out_of_range) {
-        return {read_status::out_of_range, 0};
-    }
-    return {read_status::ok, number};
-}
-
-inline strict<float> read_float(std::string_view text) noexcept
-{
-    text = without_plus(text);
-    const char *end = text.data() + text.size();
-    double number = 0;
-    const auto [stop, error] =
-        std::from_chars(text.data(), end, number, std::chars_format::general);
-    if (error == std::errc::invalid_argument || stop != end) {
-        return {read_status::not_a_number, 0};
-    }
-    if (error == std::errc::result_out_of_range) {
-        return {read_status::out_of_range, 0};
-    }
-    // Through double and IEEE narrowing, as config_getflt reads.
-    const float narrowed = static_cast<float>(number);
-    if ((std::isinf(narrowed) && !std::isinf(number)) || (narrowed == 0 && number != 0)) {
-        return {read_status::out_of_range, 0};
-    }
-    return {read_status::ok, narrowed};
+    const auto read = static_cast<read_status>(status);
+    return {read, read == read_status::ok ? value : T{}};
 }
 
 } // namespace detail
@@ -357,15 +322,19 @@ public:
     /* The whole text as an optional sign and decimal digits. */
     strict<std::int32_t> strict_int(name_ref section, name_ref key) const noexcept
     {
-        const char *value = find(section, key);
-        return value != nullptr ? detail::read_int(value) : strict<std::int32_t>{};
+        std::int32_t value = 0;
+        const config_read_status status =
+            config_strict_getint(handle_.get(), section.c_str(), key.c_str(), &value);
+        return detail::as_strict(status, value);
     }
 
     /* The whole text as a decimal number in the C locale's form. */
     strict<float> strict_float(name_ref section, name_ref key) const noexcept
     {
-        const char *value = find(section, key);
-        return value != nullptr ? detail::read_float(value) : strict<float>{};
+        float value = 0;
+        const config_read_status status =
+            config_strict_getflt(handle_.get(), section.c_str(), key.c_str(), &value);
+        return detail::as_strict(status, value);
     }
 
     /* true for the true text, false for the false text, byte for byte. */

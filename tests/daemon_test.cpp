@@ -1,9 +1,14 @@
 // The example daemon, run as a daemon is run: standard input closed, its
-// file rewritten by someone else, SIGHUP to reload, SIGTERM to stop. It is
-// spawned through the command prefix given on the command line (an emulator
-// and its arguments, then the daemon), so in a cross or memcheck build it
-// runs under qemu or valgrind, which pass the signals on to the program
-// they run.
+// file rewritten by someone else, SIGHUP to reload, SIGTERM to stop, and
+// why a load failed on its standard error. It is spawned through the command
+// prefix given on the command line (an emulator and its arguments, then the
+// daemon), so in a cross or memcheck build it runs under qemu or valgrind,
+// which pass the signals on to the program they run.
+//
+//   daemon_tests MINIMAL-LIBRARY-FOLDER [EMULATOR...] DAEMON
+//
+// The folder holds the library built against a parser without the
+// diagnostics call, which the same daemon must run with too.
 #include "scratch_file.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +22,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -26,6 +32,7 @@ extern char **environ;
 namespace {
 
 std::vector<std::string> daemon_command;
+std::string minimal_libraries;
 
 // Generous: under valgrind the daemon takes seconds to start.
 constexpr int line_timeout_ms = 60000;
@@ -34,8 +41,25 @@ constexpr int line_timeout_ms = 60000;
 // test ends before it does.
 class running_daemon {
 public:
-    explicit running_daemon(const std::string &config_path)
+    // Standard error goes to err_path; library_path, when given, is the
+    // loader's LD_LIBRARY_PATH.
+    running_daemon(const std::string &config_path, const std::string &err_path,
+                   const std::string &library_path = {})
     {
+        std::vector<std::string> environment;
+        for (char **e = environ; *e != nullptr; ++e) {
+            if (std::string_view(*e).rfind("LD_LIBRARY_PATH=", 0) != 0) {
+                environment.emplace_back(*e);
+            }
+        }
+        if (!library_path.empty()) {
+            environment.push_back("LD_LIBRARY_PATH=" + library_path);
+        }
+        std::vector<char *> envp;
+        for (std::string &e : environment) {
+            envp.push_back(e.data());
+        }
+        envp.push_back(nullptr);
         std::vector<std::string> words = daemon_command;
         words.push_back(config_path);
         std::vector<char *> argv;
@@ -53,7 +77,9 @@ public:
         // As a daemon is started: without standard input, so that the first
         // file it opens is descriptor 0.
         posix_spawn_file_actions_addclose(&actions, 0);
-        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
             pid_ = -1;
         }
         posix_spawn_file_actions_destroy(&actions);
@@ -160,7 +186,8 @@ TEST(ReloadDaemon, KeepsTheLastGoodValuesUntilTheFileLoadsAgain)
     ASSERT_EQ(chdir(testing::TempDir().c_str()), 0);
     const std::string path =
         std::filesystem::canonical(write_file("daemon_test.conf", first_file)).string();
-    running_daemon daemon("daemon_test.conf");
+    const std::string err_path = testing::TempDir() + "daemon_test.err";
+    running_daemon daemon("daemon_test.conf", err_path);
     ASSERT_TRUE(daemon.started());
     const std::string first = "hostname=router lan_mtu=1500 dhcp_server=yes tx_power_dbm=17.5";
     // Only once it has printed does it handle the signals.
@@ -170,6 +197,9 @@ TEST(ReloadDaemon, KeepsTheLastGoodValuesUntilTheFileLoadsAgain)
     write_file("daemon_test.conf", typo_file);
     ASSERT_TRUE(daemon.send(SIGHUP));
     EXPECT_EQ(daemon.next_line(), "reload failed, kept: " + first);
+    // The parser's diagnostics say why, with the absolute path it opens.
+    const std::string absolute = std::filesystem::current_path() / "daemon_test.conf";
+    EXPECT_EQ(read_text(err_path), "reload_daemon: " + absolute + ":2: unterminated quoted value\n");
     EXPECT_EQ(daemon.descriptors_on(path), 0);
 
     write_file("daemon_test.conf", fixed_file);
@@ -186,12 +216,32 @@ TEST(ReloadDaemon, KeepsTheLastGoodValuesUntilTheFileLoadsAgain)
     EXPECT_EQ(daemon.wait(), 0);
 }
 
-TEST(ReloadDaemon, AFileThatDoesNotLoadAtStartIsAnError)
+// Why a file does not load at start, with this tree's parser and, for the
+// same program, with one that lacks the diagnostics call: then only the
+// system's reason is known.
+TEST(ReloadDaemon, AFileThatDoesNotLoadAtStartIsAnErrorThatSaysWhy)
 {
-    running_daemon daemon(testing::TempDir() + "daemon_test_missing.conf");
-    ASSERT_TRUE(daemon.started());
-    EXPECT_EQ(daemon.next_line(), std::nullopt);
-    EXPECT_EQ(daemon.wait(), 1);
+    const std::string missing = testing::TempDir() + "daemon_test_missing.conf";
+    const std::string repeat = write_file("daemon_test_repeat.conf", "[a]\nx = 1\nx = 2\n");
+    const std::string err_path = testing::TempDir() + "daemon_test_start.err";
+    const struct {
+        std::string path;
+        std::string libraries;
+        std::string why;
+    } cases[] = {
+        {missing, "", missing + ": No such file or directory"},
+        {repeat, "", repeat + ": does not load: a key repeats in a section, or memory ran out"},
+        {missing, minimal_libraries, missing + ": does not load: No such file or directory"},
+        {repeat, minimal_libraries, repeat + ": does not load"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path + (c.libraries.empty() ? "" : ", parser without diagnostics"));
+        running_daemon daemon(c.path, err_path, c.libraries);
+        ASSERT_TRUE(daemon.started());
+        EXPECT_EQ(daemon.next_line(), std::nullopt);
+        EXPECT_EQ(daemon.wait(), 1);
+        EXPECT_EQ(read_text(err_path), "reload_daemon: " + c.why + "\n");
+    }
 }
 
 } // namespace
@@ -199,9 +249,12 @@ TEST(ReloadDaemon, AFileThatDoesNotLoadAtStartIsAnError)
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    daemon_command.assign(argv + 1, argv + argc);
+    if (argc > 2) {
+        minimal_libraries = argv[1];
+        daemon_command.assign(argv + 2, argv + argc);
+    }
     if (daemon_command.empty()) {
-        std::fprintf(stderr, "usage: daemon_tests [EMULATOR...] DAEMON\n");
+        std::fprintf(stderr, "usage: daemon_tests MINIMAL-LIBRARY-FOLDER [EMULATOR...] DAEMON\n");
         return 2;
     }
     return RUN_ALL_TESTS();

@@ -1,6 +1,7 @@
-/* A plain C99 caller of the library: the header must compile as strict C99
+/* A plain C99 caller of the library: the headers must compile as strict C99
  * with every warning an error, and the calls must work from C. */
 #include "brelconfig.h"
+#include "brelconfig_strict.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -43,8 +44,25 @@ int main(int argc, char **argv)
           "config_getflt");
     check(config_getint(handle, "network", "nosuch", &number) == 0 && number == 1500,
           "not found leaves the output");
+    check(config_strict_getint(handle, "network", "lan_mtu", &number) == CONFIG_READ_OK &&
+              number == 1500,
+          "config_strict_getint");
+    check(config_strict_getint(handle, "network", "hostname", &number) ==
+                  CONFIG_READ_NOT_A_NUMBER &&
+              number == 1500,
+          "config_strict_getint: not a number leaves the output");
+    check(config_strict_getflt(handle, "wireless", "tx_power_dbm", &real) == CONFIG_READ_OK &&
+              real == 17.5f,
+          "config_strict_getflt");
+    check(config_strict_getbool(handle, "wireless", "hidden", "yes", "no", &flag) ==
+                  CONFIG_READ_OK &&
+              !flag,
+          "config_strict_getbool");
+    check(config_strict_readint("2147483648", NULL) == CONFIG_READ_OUT_OF_RANGE &&
+              strcmp(config_read_status_text(CONFIG_READ_OUT_OF_RANGE), "out of range") == 0,
+          "config_strict_readint");
     check(config_refresh(handle) == 1, "config_refresh");
     config_close(handle);
-    printf("%d passed, %d failed\n", 6 - failures, failures);
+    printf("%d passed, %d failed\n", 11 - failures, failures);
     return failures == 0 ? 0 : 1;
 }

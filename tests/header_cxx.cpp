@@ -1,13 +1,29 @@
-// The header must compile as C++ with every warning an error, and declare
+// The headers must compile as C++ with every warning an error, and declare
 // C linkage: these calls must bind to the library's undecorated names.
 #include "brelconfig.h"
+#include "brelconfig_strict.h"
 
+#include <cstdint>
 #include <type_traits>
 
 static_assert(std::is_same_v<decltype(&config_open), config_t *(*)(const char *)>);
 static_assert(std::is_same_v<decltype(&config_getbool),
                              int (*)(const config_t *, const char *, const char *,
                                      const char *, bool *)>);
+
+static_assert(std::is_same_v<decltype(&config_strict_getbool),
+                             config_read_status (*)(const config_t *, const char *, const char *,
+                                                    const char *, const char *, bool *)>);
+
+int header_cxx_strict_reads(const config_t *handle)
+{
+    std::int32_t number = 0;
+    float real = 0;
+    return config_strict_getint(handle, "network", "lan_mtu", &number) == CONFIG_READ_OK &&
+                   config_strict_getflt(handle, "wireless", "tx_power_dbm", &real) == CONFIG_READ_OK
+               ? number
+               : -1;
+}
 
 int header_cxx_reads(const char *path)
 {

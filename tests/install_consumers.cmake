@@ -82,7 +82,9 @@ run_installed(${WORK}/cxx/build/consumer "${expected}" ${EXAMPLE})
 # man -l reads a .so request relative to the current folder, and then
 # renders an empty page with status 0: only the text tells.
 foreach(call config_open config_refresh config_close
-             config_getstr config_getint config_getbool config_getflt)
+             config_getstr config_getint config_getbool config_getflt
+             config_strict_getint config_strict_getflt config_strict_getbool
+             config_strict_readint config_strict_readflt config_read_status_text)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env MANWIDTH=80 ${MAN} -l ${prefix}/${MANDIR}/man3/${call}.3
     WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status OUTPUT_VARIABLE page ERROR_VARIABLE err)
   if(NOT status EQUAL 0 OR NOT err STREQUAL "" OR NOT page MATCHES "NAME.*${call}.*SYNOPSIS")

@@ -12,6 +12,7 @@
 #include "printable.h"
 #include "scratch_file.h"
 #include "stdin_file.h"
+#include "strict_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <poll.h>
@@ -71,81 +71,32 @@ std::string own(const std::string &name)
     return name + "." + std::to_string(::getpid());
 }
 
-TEST(StrictInt, TakesASignAndDigitsWithinInt32Only)
+// The tool's strict reads follow the table of every strict reader; what the
+// C reads call out of range, the tool refuses too.
+TEST(StrictInt, FollowsTheStrictReadsTable)
 {
-    const struct {
-        const char *text;
-        std::optional<int32_t> value;
-    } cases[] = {
-        {"0", 0},
-        {"+7", 7},
-        {"-0", 0},
-        {"007", 7},
-        {"2147483647", INT32_MAX},
-        {"-2147483648", INT32_MIN},
-        {"2147483648", std::nullopt},
-        {"-2147483649", std::nullopt},
-        {"99999999999999999999999", std::nullopt},
-        {"", std::nullopt},
-        {"+", std::nullopt},
-        {"--1", std::nullopt},
-        {" 1", std::nullopt},
-        {"1 ", std::nullopt},
-        {"15OO", std::nullopt},
-        {"0x10", std::nullopt},
-        {"1e3", std::nullopt},
-        {"1.0", std::nullopt},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.text);
+    for (const strict_int_case &c : strict_int_cases()) {
+        SCOPED_TRACE(c.text.substr(0, 60));
         int32_t value = 12345;
-        EXPECT_EQ(strict_int(c.text, value), c.value.has_value());
-        EXPECT_EQ(value, c.value.value_or(12345)); // untouched on failure
+        EXPECT_EQ(strict_int(c.text.c_str(), value), c.status == CONFIG_READ_OK);
+        EXPECT_EQ(value, c.status == CONFIG_READ_OK ? c.value : 12345); // untouched on failure
     }
 }
 
-TEST(StrictFloat, TakesOneNumberBetweenBlanksThatAFloatHolds)
+TEST(StrictFloat, FollowsTheStrictReadsTable)
 {
-    const float inf = std::numeric_limits<float>::infinity();
-    const struct {
-        const char *text;
-        std::optional<float> value;
-    } cases[] = {
-        {"1.5", 1.5f},
-        {"+1.5", 1.5f},
-        {"1.5 \t", 1.5f},
-        {"-0", -0.0f},
-        {"0e-999", 0.0f},
-        {"1e-45", 1e-45f}, // subnormal: rounded, as any float
-        {"3.4028235e38", 3.4028235e38f},
-        {"inf", inf},
-        {"-Infinity", -inf},
-        {"1e39", std::nullopt},   // beyond float
-        {"1e999", std::nullopt},  // beyond double
-        {"1e-50", std::nullopt},  // not zero, but zero as a float
-        {"1e-400", std::nullopt}, // zero as a double too
-        {"0x1p3", std::nullopt},
-        {"-0X10", std::nullopt},
-        {"+-1", std::nullopt},
-        {" 1.5", std::nullopt},
-        {"", std::nullopt},
-        {"  ", std::nullopt},
-        {".", std::nullopt},
-        {"1.5x", std::nullopt},
-        {"1 2", std::nullopt},
-        {"1,5", std::nullopt},
-        {"\n1", std::nullopt},
-        {"1\n", std::nullopt},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.text);
+    for (const strict_float_case &c : strict_float_cases()) {
+        SCOPED_TRACE(c.text.substr(0, 60));
         float value = 12345.0f;
-        EXPECT_EQ(strict_float(c.text, value), c.value.has_value());
-        EXPECT_EQ(std::bit_cast<uint32_t>(value), std::bit_cast<uint32_t>(c.value.value_or(12345.0f)));
+        EXPECT_EQ(strict_float(c.text.c_str(), value), c.status == CONFIG_READ_OK);
+        if (c.status != CONFIG_READ_OK) {
+            EXPECT_EQ(value, 12345.0f);
+        } else if (c.bits) {
+            EXPECT_EQ(std::bit_cast<uint32_t>(value), *c.bits);
+        } else {
+            EXPECT_TRUE(std::isnan(value));
+        }
     }
-    float value = 0;
-    EXPECT_TRUE(strict_float("nan", value));
-    EXPECT_TRUE(std::isnan(value));
 }
 
 TEST(StrictFloat, ReadsTheCLocaleWhateverTheProcessLocale)

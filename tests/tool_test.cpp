@@ -10,6 +10,7 @@
 // text, and tells no lines or causes), or a platform's, for which rows
 // whose outcome depends on the parser are left out.
 #include "scratch_file.h"
+#include "strict_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -209,6 +211,52 @@ TEST(ToolGet, StrictReadsTheWholeValueOrExitsThree)
     });
 }
 
+// --strict reads as the C reads and the C++ wrapper do: the table of them
+// all, through the command line. Out of range and not a number both exit 3.
+TEST(ToolGet, StrictFollowsTheStrictReadsTable)
+{
+    const bool plain = parser != parser_kind::tree; // no quotes in other parsers
+    const std::vector<strict_int_case> &ints = strict_int_cases();
+    const std::string int_path = scratch_file("strict_ints.conf", strict_cases_file(ints, plain));
+    for (std::size_t i = 0; i < ints.size(); ++i) {
+        if (!in_strict_cases_file(ints, i, plain)) {
+            continue;
+        }
+        SCOPED_TRACE(ints[i].text.substr(0, 60));
+        const outcome got = run({"get", "--int", "--strict", int_path, "v", "k" + std::to_string(i)});
+        if (ints[i].status == CONFIG_READ_OK) {
+            EXPECT_EQ(got.status, 0) << got.err;
+            EXPECT_EQ(got.out, std::to_string(ints[i].value) + "\n");
+        } else {
+            EXPECT_EQ(got.status, 3);
+            EXPECT_EQ(got.out, "");
+            EXPECT_TRUE(got.err.ends_with("\" is not a 32-bit integer\n")) << got.err;
+        }
+    }
+    const std::vector<strict_float_case> &floats = strict_float_cases();
+    const std::string float_path = scratch_file("strict_floats.conf", strict_cases_file(floats, plain));
+    for (std::size_t i = 0; i < floats.size(); ++i) {
+        if (!in_strict_cases_file(floats, i, plain)) {
+            continue;
+        }
+        const strict_float_case &c = floats[i];
+        SCOPED_TRACE(c.text.substr(0, 60));
+        const outcome got = run({"get", "--float", "--strict", float_path, "v", "k" + std::to_string(i)});
+        if (c.status != CONFIG_READ_OK) {
+            EXPECT_EQ(got.status, 3);
+            EXPECT_EQ(got.out, "");
+            EXPECT_TRUE(got.err.ends_with("\" is not a float\n")) << got.err;
+        } else if (c.bits) {
+            EXPECT_EQ(got.status, 0) << got.err;
+            const float printed = static_cast<float>(std::strtod(got.out.c_str(), nullptr));
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(printed), *c.bits) << got.out;
+        } else {
+            EXPECT_EQ(got.status, 0) << got.err;
+            EXPECT_TRUE(got.out == "nan\n" || got.out == "-nan\n") << got.out;
+        }
+    }
+}
+
 // A default stands in for a missing section or key, read as a value
 // would be, and never for a file that does not load.
 TEST(ToolGet, DefaultStandsInForAMissingKeyOnly)
@@ -363,6 +411,63 @@ TEST(ToolLoad, FailureSaysWhyOnOneLineAndExitsTwo)
          expected{"", "brelconfig: (standard input): key \"y\" repeats in section \"a\"\n", 2},
          read_text(repeat)},
     });
+}
+
+// A pipe named as a FILE (as <(command) and /dev/stdin give it) is read as
+// "-" is: whole, however the parser reads files.
+TEST(ToolLoad, APipeNamedAsAFileIsReadWhole)
+{
+    const std::string input = read_text(values);
+    const std::string section_v = run({"show", values, "v"}).out;
+    // sh moves the pipe on standard input to descriptor 5, as bash's <(...)
+    // hands its pipe over, and standard input is no pipe then. timeout
+    // turns a wait that never ends into a failure.
+    const auto through_sh = [](const std::string &script, std::vector<std::string> args) {
+        std::vector<std::string> words{"sh", "-c", script, "sh", "timeout", "60"};
+        words.insert(words.end(), tool_command.begin(), tool_command.end());
+        words.insert(words.end(), args.begin(), args.end());
+        return words;
+    };
+    const struct {
+        std::vector<std::string> words;
+        expected want;
+    } cases[] = {
+        {through_sh("\"$@\" 5<&0 </dev/null", {"get", "--int", "/dev/fd/5", "v", "int"}), {"42\n", "", 0}},
+        {through_sh("\"$@\"", {"get", "--int", "/dev/stdin", "v", "int"}), {"42\n", "", 0}},
+        {through_sh("\"$@\" 5<&0 </dev/null", {"show", "/dev/fd/5", "v"}), {section_v, "", 0}},
+        {through_sh("\"$@\" 5<&0 </dev/null", {"check", "/dev/fd/5", values}), {"", "", 0}},
+        // Its own output as the input: its end would never come.
+        {through_sh("out=$(\"$@\" 2>&1); echo \"$? $out\"", {"get", "/dev/stdout", "v", "int"}),
+         {"2 brelconfig: /dev/stdout: Resource deadlock avoided\n", "", 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.words[2] + " " + c.words[c.words.size() - 3]);
+        const outcome got = spawn(c.words, input);
+        EXPECT_EQ(got.out, c.want.out);
+        EXPECT_EQ(got.err, c.want.err);
+        EXPECT_EQ(got.status, c.want.status);
+    }
+}
+
+// A named FIFO, a device or a folder is still refused, and at once: no
+// reader may wait for a writer.
+TEST(ToolLoad, ANamedFifoIsRefusedWithoutWaiting)
+{
+    const std::string fifo = testing::TempDir() + scratch_name + "/named.fifo";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &path : {fifo, std::string("/dev/null"), fixtures}) {
+        SCOPED_TRACE(path);
+        std::vector<std::string> words{"timeout", "60"};
+        words.insert(words.end(), tool_command.begin(), tool_command.end());
+        words.insert(words.end(), {"get", path, "v", "int"});
+        const outcome got = spawn(words);
+        EXPECT_EQ(got.status, 2) << got.err;
+        const std::string why = path == fixtures ? "Is a directory" : "not a regular file";
+        EXPECT_EQ(got.err, parser == parser_kind::minimal
+                               ? "brelconfig: " + path + ": does not load\n"
+                               : "brelconfig: " + path + ": " + why + "\n");
+    }
 }
 
 // Names and values come from files and command lines; a message shows them
@@ -544,6 +649,13 @@ TEST(ToolExport, NamesEachKeyAsAShellName)
         // last by name.
         {{"export", conf, "pairs"},
          {"", "brelconfig: " + conf + ": keys \"c.d\" and \"c-d\" in section \"pairs\" both export as c_d\n", 2}},
+        // A shell sets $_ after each command: the value would be lost.
+        {{"export", conf, "underscore"},
+         {"", "brelconfig: " + conf + ": key \"_\" in section \"underscore\" exports as _, which the shell overwrites: use --prefix\n", 2}},
+        {{"export", conf, "dash"},
+         {"", "brelconfig: " + conf + ": key \"-\" in section \"dash\" exports as _, which the shell overwrites: use --prefix\n", 2}},
+        {{"export", "--prefix", "p", conf, "dash"}, {"pok='1'\np_='lost'\n", "", 0}},
+        {{"export", "--prefix", "_", conf, "underscore"}, {"__='lost'\n", "", 0}},
         {{"export", conf, "nosuch"}, {"", "", 1}},
         {{"export", "-", "b"}, {"x='1'\nz='4'\nflag=''\nempty=''\n", "", 0}, std::nullopt,
          read_text(show_conf)},

@@ -6,6 +6,7 @@
 #include "diagnose.h"
 #include "export.h"
 #include "listing.h"
+#include "pipe_operand.h"
 #include "printable.h"
 #include "show.h"
 #include "stdin_file.h"
@@ -202,12 +203,20 @@ bool load(const char *operand, loaded_file &file) noexcept
     file.path = operand;
     file.printable_path = printable(operand);
     file.shown = file.printable_path.c_str();
+    // Standard input, or a pipe named as <(command) gives it, is copied.
+    int error = 0;
     if (std::strcmp(operand, "-") == 0) {
         file.shown = stdin_name;
-        if (const int error = file.copy.copy_from(STDIN_FILENO); error != 0) {
-            std::fprintf(stderr, "%s: %s: %s\n", program, stdin_name, std::strerror(error));
-            return false;
-        }
+        error = file.copy.copy_from(STDIN_FILENO);
+    } else if (const int pipe = open_anonymous_pipe(operand, error); pipe >= 0) {
+        error = file.copy.copy_from(pipe);
+        ::close(pipe);
+    }
+    if (error != 0) {
+        std::fprintf(stderr, "%s: %s: %s\n", program, file.shown, std::strerror(error));
+        return false;
+    }
+    if (file.copy.path()[0] != '\0') {
         file.path = file.copy.path();
     }
     errno = 0;
@@ -501,6 +510,10 @@ int run_export(int argc, char **argv) noexcept
         break;
     case export_problem::not_a_name:
         std::fprintf(stderr, "%s: %s: key \"%s\" in section \"%s\" makes no shell name: use --prefix\n",
+                     program, file.shown, printable(check.key->key).c_str(), printable(section).c_str());
+        return exit_load_failed;
+    case export_problem::shell_owned:
+        std::fprintf(stderr, "%s: %s: key \"%s\" in section \"%s\" exports as _, which the shell overwrites: use --prefix\n",
                      program, file.shown, printable(check.key->key).c_str(), printable(section).c_str());
         return exit_load_failed;
     case export_problem::same_name:

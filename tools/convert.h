@@ -12,15 +12,15 @@ int32_t lenient_int(const char *text) noexcept;
 // As config_getflt reads: strtod in the process's locale, rounded to float.
 float lenient_float(const char *text) noexcept;
 
+// The strict reads of brelconfig_strict.h, as the C++ wrapper's are: value
+// is set only when they return true.
 // An optional sign and decimal digits, nothing else, within the int32 range.
 bool strict_int(const char *text, int32_t &value) noexcept;
 
-// A decimal number (or inf, infinity, nan) as strtod reads it in the C
-// locale, whatever the process's locale, from the first byte, with nothing
-// after it but blanks; not hexadecimal, not beyond a float unless written as
-// an infinity, and not a number other than zero that a float holds as zero.
-// The C++ wrapper's strict_float reads numbers alike, but refuses the
-// trailing blanks.
+// A decimal number (or inf, infinity, nan) in the C locale's form, whatever
+// the process's locale, and nothing else: no blank, not hexadecimal, not
+// beyond a float unless written as an infinity, and not a number other than
+// zero that a float holds as zero.
 bool strict_float(const char *text, float &value) noexcept;
 
 // The shortest text that reads back, as the library reads it, to the same

@@ -86,6 +86,9 @@ export_check check_export_names(section_run run, std::string_view prefix) noexce
             if (at->key[0] == '\0' || is_digit(at->key[0])) {
                 return {export_problem::not_a_name, at, nullptr, {}};
             }
+            if (at->key[1] == '\0' && name_byte(at->key[0]) == '_') {
+                return {export_problem::shell_owned, at, nullptr, {}};
+            }
         }
     }
     if (count < 2) {

@@ -11,7 +11,8 @@
 // A prefix that any key's name may follow: empty or a shell name.
 bool valid_prefix(std::string_view prefix) noexcept;
 
-enum class export_problem { none, not_a_name, same_name, out_of_memory };
+// shell_owned: the name would be "_", which a shell sets after each command.
+enum class export_problem { none, not_a_name, shell_owned, same_name, out_of_memory };
 
 struct export_check {
     export_problem problem = export_problem::none;
@@ -20,8 +21,8 @@ struct export_check {
     printable name;                     // for same_name: the name both take
 };
 
-// The first key, in file order, whose name would be empty or start with a
-// digit, else the first that would take an earlier key's name.
+// The first key, in file order, whose name would be empty, start with a
+// digit or be "_", else the first that would take an earlier key's name.
 export_check check_export_names(section_run run, std::string_view prefix) noexcept;
 
 // The key's name: prefix, then the key with each byte outside [A-Za-z0-9_]

@@ -1,6 +1,6 @@
-// Standard input as a file the parser can open by path: it reads regular
-// files only, and a pipe is none, so the input is copied into a private
-// in-memory file first.
+// Standard input, or a pipe named as a FILE, as a file the parser can open
+// by path: it reads regular files only, and a pipe is none, so the input is
+// copied into a private in-memory file first.
 #ifndef BRELCONFIG_TOOL_STDIN_FILE_H
 #define BRELCONFIG_TOOL_STDIN_FILE_H
 

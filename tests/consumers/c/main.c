@@ -1,5 +1,7 @@
-/* Built against the installed library through pkg-config only. */
+/* Built against the installed library through pkg-config only, with the
+   strict reads' header. */
 #include <brelconfig.h>
+#include <brelconfig_strict.h>
 #include <stdio.h>
 
 int main(int argc, char **argv)
@@ -8,7 +10,7 @@ int main(int argc, char **argv)
     const char *ssid = NULL;
     int32_t mtu = 0;
     if (cfg == NULL || !config_getstr(cfg, "wireless", "ssid", &ssid) ||
-        !config_getint(cfg, "network", "lan_mtu", &mtu)) {
+        config_strict_getint(cfg, "network", "lan_mtu", &mtu) != CONFIG_READ_OK) {
         config_close(cfg);
         return 1;
     }
