@@ -74,8 +74,10 @@ parsed_line full_line(char *start, char *stop) noexcept
 
 // The trims of a line without CR, comment marks or quotes. *stop ends the
 // line (an LF, a CR or the NUL after the buffer) and is no blank, nor are
-// the line's outer characters once found, so no trim needs a bound.
-char *skip_blanks(char *at) noexcept
+// the line's outer characters once found, so no trim needs a bound. Always
+// inline, like is_blank: each runs a few times per line, and -Os would make
+// both calls.
+[[gnu::always_inline]] inline char *skip_blanks(char *at) noexcept
 {
     while (is_blank(*at)) {
         ++at;
@@ -83,7 +85,7 @@ char *skip_blanks(char *at) noexcept
     return at;
 }
 
-char *back_over_blanks(char *end) noexcept
+[[gnu::always_inline]] inline char *back_over_blanks(char *end) noexcept
 {
     while (is_blank(end[-1])) {
         --end;
