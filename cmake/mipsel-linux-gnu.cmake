@@ -48,8 +48,11 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES
 
 set(CMAKE_C_COMPILER "${BRELCONFIG_CROSS_PREFIX}gcc")
 set(CMAKE_CXX_COMPILER "${BRELCONFIG_CROSS_PREFIX}g++")
-set(CMAKE_C_FLAGS_INIT "${BRELCONFIG_CROSS_FLAGS}")
-set(CMAKE_CXX_FLAGS_INIT "${BRELCONFIG_CROSS_FLAGS}")
+# gas writes a .pdr section of procedure descriptors, 32 bytes a function,
+# for IRIX's debuggers: nothing on Linux reads it (debuggers take DWARF), it
+# is never loaded, and strip keeps it in the file a firmware image holds.
+set(CMAKE_C_FLAGS_INIT "${BRELCONFIG_CROSS_FLAGS} -Wa,-mno-pdr")
+set(CMAKE_CXX_FLAGS_INIT "${BRELCONFIG_CROSS_FLAGS} -Wa,-mno-pdr")
 if(BRELCONFIG_TARGET_PAGE_SIZE)
   foreach(kind SHARED EXE MODULE)
     set(CMAKE_${kind}_LINKER_FLAGS_INIT "-Wl,-z,max-page-size=${BRELCONFIG_TARGET_PAGE_SIZE}")

@@ -12,6 +12,18 @@ function(brel_runtime_free target)
   set_target_properties(${target} PROPERTIES LINKER_LANGUAGE C)
   target_link_options(${target} PRIVATE
     -static-libgcc LINKER:--as-needed LINKER:-z,relro LINKER:-z,now)
+  # A library without the C start files. They hold _init and _fini and the
+  # C++ runtime's hooks (transactional-memory clone tables, frame
+  # registration, a __cxa_finalize call at unload), none of which a library
+  # without static constructors or destructors uses: on MIPS they were 800 of
+  # its 4 000 loadable bytes. The loader still runs .init_array and
+  # .fini_array (sanitizers and coverage put theirs there), and a static
+  # object with a destructor would need crtbegin's __dso_handle, which
+  # --no-undefined turns into a link error.
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "SHARED_LIBRARY")
+    target_link_options(${target} PRIVATE -nostartfiles)
+  endif()
   # Coverage for the fuzzer, in the code it is meant to explore.
   if(BRELCONFIG_FUZZ)
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)

@@ -10,6 +10,7 @@
 #include "syntax.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -75,17 +76,33 @@ parsed_line full_line(char *start, char *stop) noexcept
 // The trims of a line without CR, comment marks or quotes. *stop ends the
 // line (an LF, a CR or the NUL after the buffer) and is no blank, nor are
 // the line's outer characters once found, so no trim needs a bound.
-char *skip_blanks(char *at) noexcept
+// A blank is looked up in a table: is_blank's compares are three branches
+// for each blank of " = ", and on the target a lookup took 2 to 4 % off the
+// parse. Always inline: each runs a few times per line, and -Os would make
+// all three calls.
+constexpr std::array<bool, 256> blank_bytes = [] {
+    std::array<bool, 256> table{};
+    table[' '] = true;
+    table['\t'] = true;
+    return table;
+}();
+
+[[gnu::always_inline]] inline bool blank_at(const char *at) noexcept
 {
-    while (is_blank(*at)) {
+    return blank_bytes[static_cast<unsigned char>(*at)];
+}
+
+[[gnu::always_inline]] inline char *skip_blanks(char *at) noexcept
+{
+    while (blank_at(at)) {
         ++at;
     }
     return at;
 }
 
-char *back_over_blanks(char *end) noexcept
+[[gnu::always_inline]] inline char *back_over_blanks(char *end) noexcept
 {
-    while (is_blank(end[-1])) {
+    while (blank_at(end - 1)) {
         --end;
     }
     return end;

@@ -10,7 +10,8 @@ namespace brelparser {
 
 // Blanks, which surround names and values: space and tab.
 // Most bytes tested are letters or digits, which the first compare clears.
-constexpr bool is_blank(char c) noexcept
+// Always inline: -Os would otherwise make it a call per byte tested.
+[[gnu::always_inline]] constexpr bool is_blank(char c) noexcept
 {
     return c <= ' ' && (c == ' ' || c == '\t');
 }
