@@ -1,6 +1,7 @@
 // brelconfig: configuration files for shell scripts, through the library.
 // This file holds the commands and their arguments.
 #include "brelconfig.h"
+#include "check.h"
 #include "convert.h"
 #include "diagnose.h"
 #include "export.h"
@@ -35,7 +36,8 @@ constexpr const char *usage_text =
     "                      FILE SECTION KEY\n"
     "       brelconfig show FILE [SECTION]\n"
     "       brelconfig export [--prefix PREFIX] FILE SECTION\n"
-    "       brelconfig check FILE...\n"
+    "       brelconfig check [--warn] [--strict] [--no-warn=RULE]... [--schema SCHEMA]\n"
+    "                        FILE...\n"
     "       brelconfig --help | --version\n";
 
 constexpr const char *help_text =
@@ -57,17 +59,34 @@ constexpr const char *help_text =
     "    --prefix PREFIX     NAME is PREFIX and the key, each byte that a shell\n"
     "                        name cannot hold written as _\n"
     "  check FILE...         print one line for each FILE that does not load\n"
+    "    --warn              and one for each line that loads but likely means\n"
+    "                        something else: FILE:LINE: warning: ... [RULE]\n"
+    "    --strict            as --warn, and any warning fails the FILE (exit 3)\n"
+    "    --no-warn=RULE      leave RULE out: key-with-blank, continuation,\n"
+    "                        broken-header, inline-comment, key-case, include,\n"
+    "                        unknown-section, unknown-key\n"
+    "    --schema SCHEMA     check each FILE against SCHEMA, a file of\n"
+    "                        [section] key = TYPE [required] lines: one line for\n"
+    "                        each value not of its TYPE and each required key\n"
+    "                        missing (exit 3); sections and keys that SCHEMA\n"
+    "                        does not name are warnings\n"
+    "                        TYPE: text, text(MIN,MAX), int, uint, range(MIN,MAX),\n"
+    "                        float, bool, one-of(A,B,...), ipv4, ipv6, ip, cidr,\n"
+    "                        mac, port, port-range, hostname, path, or(TYPE,...)\n"
     "\n"
     "Examples:\n"
     "  brelconfig get --int --default 1500 /etc/device.conf network lan_mtu\n"
     "  brelconfig show /etc/device.conf wireless\n"
     "  eval \"$(brelconfig export --prefix wifi_ /etc/device.conf wireless)\"\n"
     "  generate-config | brelconfig check -\n"
+    "  brelconfig check --strict --schema device.schema /etc/device.conf\n"
     "\n"
     "Exit status: 0 done, 1 SECTION or KEY does not exist, 2 a FILE does not\n"
     "load (or changed while it was read, or its keys make no shell names), 3 a\n"
-    "--strict value is not such a number, 64 wrong arguments, 74 the output\n"
-    "cannot be written. Reasons go to standard error, one line each.\n";
+    "--strict value is not such a number, or a FILE loads but does not pass\n"
+    "check, 64 wrong arguments or a wrong SCHEMA, 74 the output cannot be\n"
+    "written. Reasons, warnings and violations go to standard error, one line\n"
+    "each.\n";
 
 [[gnu::format(printf, 1, 2)]] int usage_error(const char *format, ...) noexcept
 {
@@ -489,35 +508,6 @@ int run_export(int argc, char **argv) noexcept
     return finish(exit_ok);
 }
 
-int run_check(int argc, char **argv) noexcept
-{
-    option_reader options(argc, argv);
-    if (const int status = read_no_options(options); status != 0) {
-        return status;
-    }
-    const int count = options.operand_count();
-    char **const operands = options.operands();
-    if (count < 1) {
-        return usage_error("check needs FILE");
-    }
-    // Standard input can be read once only.
-    int from_stdin = 0;
-    for (int i = 0; i < count; ++i) {
-        from_stdin += std::strcmp(operands[i], "-") == 0 ? 1 : 0;
-    }
-    if (from_stdin > 1) {
-        return usage_error("'-' given twice: standard input is read once");
-    }
-    int status = exit_ok;
-    for (int i = 0; i < count; ++i) {
-        loaded_file file;
-        if (!load(operands[i], file)) {
-            status = exit_load_failed;
-        }
-    }
-    return finish(status);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -545,7 +535,7 @@ int main(int argc, char **argv)
         return run_export(argc - 2, argv + 2);
     }
     if (command == "check") {
-        return run_check(argc - 2, argv + 2);
+        return run_check(argc - 2, argv + 2, usage_error);
     }
     if (command.starts_with('-')) {
         return usage_error("unknown option '%s'", argv[1]);

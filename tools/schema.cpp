@@ -1,0 +1,266 @@
+#include "schema.h"
+
+#include "diagnose.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+using std::string_view;
+
+constexpr int exit_bad_schema = 64;
+constexpr int exit_failed = 2;
+
+int out_of_memory(const char *program, const char *shown) noexcept
+{
+    std::fprintf(stderr, "%s: %s: %s\n", program, shown, std::strerror(ENOMEM));
+    return exit_failed;
+}
+
+void where(const char *program, const schema &rules, unsigned long line) noexcept
+{
+    if (line != 0) {
+        std::fprintf(stderr, "%s: %s:%lu: ", program, rules.shown, line);
+    } else {
+        std::fprintf(stderr, "%s: %s: ", program, rules.shown);
+    }
+}
+
+int bad_type(const char *program, const schema &rules, const listed_name &key,
+             const datatype_error &error) noexcept
+{
+    where(program, rules, key.line);
+    std::fputs("key ", stderr);
+    write_quoted(stderr, key.key);
+    std::fputs(": ", stderr);
+    if (!error.near.empty()) {
+        write_quoted(stderr, error.near);
+        std::putc(' ', stderr);
+    }
+    std::fprintf(stderr, "%s\n", error.what);
+    return exit_bad_schema;
+}
+
+// The schema section that governs a file's section, or null.
+const schema_section *section_for(const schema &rules, const char *name) noexcept
+{
+    const schema_section *pattern = nullptr;
+    for (std::size_t i = 0; i < rules.section_count; ++i) {
+        const schema_section &s = rules.sections[i];
+        if (!s.pattern && std::strcmp(s.name, name) == 0) {
+            return &s;
+        }
+        if (s.pattern && pattern == nullptr && matches_pattern(s.name, name)) {
+            pattern = &s;
+        }
+    }
+    return pattern;
+}
+
+const schema_key *key_for(const schema &rules, const schema_section &section,
+                          const char *name) noexcept
+{
+    for (std::size_t i = section.first_key; i < section.first_key + section.key_count; ++i) {
+        if (std::strcmp(rules.keys[i].name->key, name) == 0) {
+            return &rules.keys[i];
+        }
+    }
+    return nullptr;
+}
+
+bool run_has(section_run run, const char *key) noexcept
+{
+    for (const listed_name *at = run.begin; at != run.end; ++at) {
+        if (std::strcmp(at->key, key) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The line that a section's findings point at: its first header, else
+// (the section "" has none) its first entry's.
+unsigned long section_line(const source_file &source, section_run run) noexcept
+{
+    if (run.begin->line == 0) {
+        return 0; // the parser in use tells no lines: the file's own may differ
+    }
+    for (std::size_t i = 0; i < source.count; ++i) {
+        const source_line &line = source.lines[i];
+        if (line.parsed.kind == brelparser::line_kind::section && line.parsed.name == run.begin->section) {
+            return line.number;
+        }
+    }
+    return run.begin->line;
+}
+
+void missing(check_report &report, const schema &rules, unsigned long line, const char *section,
+             const schema_key &key) noexcept
+{
+    report.begin_violation(line);
+    std::FILE *out = report.out();
+    std::fputs("section ", out);
+    write_quoted(out, section);
+    std::fputs(": required key ", out);
+    write_quoted(out, key.name->key);
+    std::fputs(" is missing", out);
+    report.end_violation(rules.shown, key.name->line);
+}
+
+void check_run(const schema &rules, section_run run, const source_file &source,
+               check_report &report) noexcept
+{
+    std::FILE *out = report.out();
+    const char *section = run.begin->section;
+    const schema_section *governing = section_for(rules, section);
+    if (governing == nullptr) {
+        if (report.begin_warning(rule::unknown_section, section_line(source, run))) {
+            std::fputs("section ", out);
+            write_quoted(out, section);
+            std::fputs(" is not in the schema", out);
+            report.end_warning(rule::unknown_section);
+        }
+        return;
+    }
+    for (const listed_name *at = run.begin; at != run.end; ++at) {
+        const schema_key *key = key_for(rules, *governing, at->key);
+        if (key == nullptr) {
+            if (report.begin_warning(rule::unknown_key, at->line)) {
+                std::fputs("key ", out);
+                write_quoted(out, at->key);
+                std::fputs(" in section ", out);
+                write_quoted(out, section);
+                std::fputs(" is not in the schema", out);
+                report.end_warning(rule::unknown_key);
+            }
+            continue;
+        }
+        if (!datatype_accepts(rules.types, key->type, at->value)) {
+            report.begin_violation(at->line);
+            std::fputs("key ", out);
+            write_quoted(out, at->key);
+            std::fputs(" in section ", out);
+            write_quoted(out, section);
+            std::fputs(": ", out);
+            write_quoted(out, at->value);
+            std::fputs(" is not ", out);
+            describe_datatype(out, rules.types, key->type);
+            report.end_violation(rules.shown, key->name->line);
+        }
+    }
+    for (std::size_t i = governing->first_key; i < governing->first_key + governing->key_count; ++i) {
+        const schema_key &key = rules.keys[i];
+        if (key.required && !run_has(run, key.name->key)) {
+            missing(report, rules, section_line(source, run), section, key);
+        }
+    }
+}
+
+} // namespace
+
+bool matches_pattern(string_view pattern, string_view name) noexcept
+{
+    // Greedy with one point to go back to: linear enough for names.
+    std::size_t p = 0;
+    std::size_t n = 0;
+    std::size_t star = string_view::npos;
+    std::size_t resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = n;
+        } else if (p < pattern.size() && pattern[p] == name[n]) {
+            ++p;
+            ++n;
+        } else if (star != string_view::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+int load_schema(const char *program, const char *path, schema &out) noexcept
+{
+    out.shown = path;
+    errno = 0;
+    out.handle.reset(config_open(path));
+    if (!out.handle) {
+        explain_load_failure(stderr, program, path, path, errno);
+        return exit_bad_schema;
+    }
+    switch (read_listing(path, out.handle.get(), parser_has_diagnostics(), out.names)) {
+    case listing_status::complete:
+        break;
+    case listing_status::out_of_memory:
+        return out_of_memory(program, path);
+    case listing_status::not_opened:
+    case listing_status::disagrees:
+    case listing_status::repeats:
+        std::fprintf(stderr, "%s: %s: changed while it was read\n", program, path);
+        return exit_bad_schema;
+    }
+    const std::size_t count = out.names.count;
+    std::size_t key_capacity = 0;
+    std::size_t section_capacity = 0;
+    if (!reserve(out.keys, key_capacity, count)) {
+        return out_of_memory(program, path);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const listed_name &name = out.names.names[i];
+        if (name.value[0] == '\0') {
+            datatype_error error{"has no type", {}};
+            return bad_type(program, out, name, error);
+        }
+        datatype_error error;
+        schema_key &key = out.keys[i];
+        key.name = &name;
+        if (!parse_datatype(name.value, out.types, key.type, key.required, error)) {
+            if (error.what == nullptr) {
+                return out_of_memory(program, path);
+            }
+            return bad_type(program, out, name, error);
+        }
+        // Names are sorted by section: a new one starts a run.
+        if (i == 0 || std::strcmp(name.section, out.names.names[i - 1].section) != 0) {
+            if (!reserve(out.sections, section_capacity, out.section_count + 1)) {
+                return out_of_memory(program, path);
+            }
+            out.sections[out.section_count++] = {name.section,
+                                                 std::strchr(name.section, '*') != nullptr, i, 0};
+        }
+        ++out.sections[out.section_count - 1].key_count;
+    }
+    return 0;
+}
+
+void check_schema(const schema &rules, const listing &file, const source_file &source,
+                  check_report &report) noexcept
+{
+    const section_run all = whole(file);
+    for (const listed_name *at = all.begin; at != all.end;) {
+        const section_run run = run_at(at, all.end);
+        check_run(rules, run, source, report);
+        at = run.end;
+    }
+    // A section that the file lacks lacks its required keys too; a pattern
+    // asks for none.
+    for (std::size_t i = 0; i < rules.section_count; ++i) {
+        const schema_section &s = rules.sections[i];
+        const section_run present = find_section_run(file, s.name);
+        if (s.pattern || present.begin != present.end) {
+            continue;
+        }
+        for (std::size_t k = s.first_key; k < s.first_key + s.key_count; ++k) {
+            if (rules.keys[k].required) {
+                missing(report, rules, 0, s.name, rules.keys[k]);
+            }
+        }
+    }
+}
