@@ -86,7 +86,7 @@ public:
     {
         skip_blanks();
         if (at_ == text_.size()) {
-            return fail("no type", {});
+            return fail("no type given", {});
         }
         if (!parse_type(root, 0)) {
             return false;
@@ -94,7 +94,7 @@ public:
         const string_view rest = trim(slice(text_, at_, text_.size()));
         required = rest == "required";
         if (!rest.empty() && !required) {
-            return fail("unexpected text after the type", rest);
+            return fail("unexpected %s after the type", rest);
         }
         return true;
     }
@@ -128,11 +128,11 @@ private:
     bool arguments(string_view name, string_view &inside) noexcept
     {
         if (at_ == text_.size() || text_[at_] != '(') {
-            return fail("needs its arguments in parentheses", name);
+            return fail("%s needs its arguments in parentheses", name);
         }
         const std::size_t close = text_.find(')', at_);
         if (close == string_view::npos) {
-            return fail("missing ')'", slice(text_, at_, text_.size()));
+            return fail("missing ')' in %s", slice(text_, at_, text_.size()));
         }
         inside = slice(text_, at_ + 1, close);
         at_ = close + 1;
@@ -148,11 +148,11 @@ private:
         }
         const std::size_t comma = inside.find(',');
         if (comma == string_view::npos) {
-            return fail("needs (MIN,MAX)", inside);
+            return fail("%s is not (MIN,MAX)", inside);
         }
         const string_view low = trim(slice(inside, 0, comma));
         const string_view high = trim(slice(inside, comma + 1, inside.size()));
-        const char *what = lengths ? "is not a length in bytes" : "is not a 32-bit integer";
+        const char *what = lengths ? "%s is not a length in bytes" : "%s is not a 32-bit integer";
         if (!read_int(low, node.low) || (lengths && node.low < 0)) {
             return fail(what, low);
         }
@@ -160,7 +160,7 @@ private:
             return fail(what, high);
         }
         if (node.low > node.high) {
-            return fail("MIN is above MAX", inside);
+            return fail("MIN is above MAX in %s", inside);
         }
         node.bounded = true;
         return true;
@@ -176,7 +176,7 @@ private:
             std::size_t comma = inside.find(',', from);
             const std::size_t end = comma == string_view::npos ? inside.size() : comma;
             if (trim(slice(inside, from, end)).empty()) {
-                return fail("has an empty word", inside);
+                return fail("empty word in %s", inside);
             }
             if (comma == string_view::npos) {
                 break;
@@ -191,7 +191,7 @@ private:
     bool alternatives(string_view name, std::size_t index, int depth) noexcept
     {
         if (at_ == text_.size() || text_[at_] != '(') {
-            return fail("needs its arguments in parentheses", name);
+            return fail("%s needs its arguments in parentheses", name);
         }
         ++at_;
         std::size_t last = no_node;
@@ -218,10 +218,10 @@ private:
                 ++at_;
                 break;
             }
-            return fail("missing ')'", slice(text_, at_, text_.size()));
+            return fail("missing ')' in %s", slice(text_, at_, text_.size()));
         }
         if (count < 2) {
-            return fail("needs two types or more", name);
+            return fail("%s needs two types or more", name);
         }
         return true;
     }
@@ -229,7 +229,7 @@ private:
     bool parse_type(std::size_t &index, int depth) noexcept
     {
         if (depth > deepest) {
-            return fail("nests types too deeply", slice(text_, at_, text_.size()));
+            return fail("types nested too deeply at %s", slice(text_, at_, text_.size()));
         }
         const std::size_t start = at_;
         while (at_ < text_.size() && (is_alnum(text_[at_]) || text_[at_] == '-')) {
@@ -249,7 +249,7 @@ private:
                    text_[end] != ',' && text_[end] != ')') {
                 ++end;
             }
-            return fail(end == start ? "expected a type" : "unknown type",
+            return fail(end == start ? "expected a type at %s" : "unknown type %s",
                         end == start ? slice(text_, start, text_.size()) : slice(text_, start, end));
         }
         datatype_node node{found->kind, false, 0, 0, {}, no_node, no_node};
@@ -274,7 +274,7 @@ private:
             return add(node, index) && alternatives(name, index, depth);
         default:
             if (has_arguments) {
-                return fail("takes no arguments", name);
+                return fail("%s takes no arguments", name);
             }
             break;
         }

@@ -63,8 +63,9 @@ struct datatype_pool {
     std::size_t capacity = 0;
 };
 
-// What is wrong with a type's text: a static message, and the part of the
-// text that it is about (empty when none). what is null when memory ran out.
+// What is wrong with a type's text: a static message, in which "%s" stands
+// for the part of the text that it is about, quoted. what is null when
+// memory ran out.
 struct datatype_error {
     const char *what = nullptr;
     std::string_view near;

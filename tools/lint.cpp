@@ -140,7 +140,11 @@ void judge_line(const source_line &line, const source_line *head, check_report &
             std::fputs("line reads as key ", out);
             write_quoted(out, parsed.name);
             std::fputs(", not as a section header (did you mean \"[", out);
-            write_text(out, parsed.name.substr(0, parsed.name.size() - 1));
+            string_view inside = parsed.name.substr(0, parsed.name.size() - 1);
+            while (!inside.empty() && is_blank(inside.back())) {
+                inside.remove_suffix(1);
+            }
+            write_text(out, inside);
             std::fputs("]\"?)", out);
             report.end_warning(rule::broken_header);
         }

@@ -34,11 +34,16 @@ int bad_type(const char *program, const schema &rules, const listed_name &key,
     std::fputs("key ", stderr);
     write_quoted(stderr, key.key);
     std::fputs(": ", stderr);
-    if (!error.near.empty()) {
+    const std::string_view what = error.what;
+    const std::size_t near = what.find("%s");
+    if (near == std::string_view::npos) {
+        std::fwrite(what.data(), 1, what.size(), stderr);
+    } else {
+        std::fwrite(what.data(), 1, near, stderr);
         write_quoted(stderr, error.near);
-        std::putc(' ', stderr);
+        std::fwrite(what.data() + near + 2, 1, what.size() - near - 2, stderr);
     }
-    std::fprintf(stderr, "%s\n", error.what);
+    std::putc('\n', stderr);
     return exit_bad_schema;
 }
 
@@ -214,10 +219,6 @@ int load_schema(const char *program, const char *path, schema &out) noexcept
     }
     for (std::size_t i = 0; i < count; ++i) {
         const listed_name &name = out.names.names[i];
-        if (name.value[0] == '\0') {
-            datatype_error error{"has no type", {}};
-            return bad_type(program, out, name, error);
-        }
         datatype_error error;
         schema_key &key = out.keys[i];
         key.name = &name;
