@@ -1,5 +1,6 @@
 // The tool's parts in process, where the command line cannot reach them: the
-// strict readings edge by edge and under another locale, a file that
+// strict readings edge by edge and under another locale, names and values
+// as messages show them, a file that
 // changes between the library's reading and the tool's, a failure that a
 // second reading cannot explain, and standard input's copy on a kernel
 // without memfd_create.
@@ -7,6 +8,7 @@
 #include "convert.h"
 #include "diagnose.h"
 #include "listing.h"
+#include "printable.h"
 #include "scratch_file.h"
 #include "stdin_file.h"
 
@@ -155,6 +157,62 @@ TEST(StrictFloat, ReadsTheCLocaleWhateverTheProcessLocale)
     EXPECT_TRUE(point_read);
     EXPECT_EQ(point, 1.5f);
     EXPECT_FALSE(comma_read);
+}
+
+// Every byte that a terminal could obey is escaped, valid UTF-8 is not, and
+// a cut falls between whole characters or escapes.
+TEST(Printable, EscapesWhatATerminalWouldObeyAndCutsLongText)
+{
+    const std::size_t most = printable_most;
+    const std::string a(most, 'a');
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"", ""},
+        {"lan_mtu = 1500 \"quoted\" 'single' $HOME", "lan_mtu = 1500 \"quoted\" 'single' $HOME"},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xc2\xa0", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xc2\xa0"},
+        {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},
+        {"\x1b[2J\x1b[31m", "\\x1b[2J\\x1b[31m"},
+        {"a\tb\nc\rd\\e", "a\\tb\\nc\\rd\\\\e"},
+        {std::string("\0\x01\x1f\x7f", 4), "\\x00\\x01\\x1f\\x7f"},
+        {"\xc2\x9b" "31m", "\\xc2\\x9b31m"},            // C1 CSI in UTF-8
+        {"\xc2\x80\xc2\x9f", "\\xc2\\x80\\xc2\\x9f"},    // the C1 range's ends
+        {"\xff\xfe", "\\xff\\xfe"},
+        {"\x80z", "\\x80z"},                             // a lone continuation byte
+        {"\xc3", "\\xc3"},                               // cut short at the end
+        {"\xc3(", "\\xc3("},
+        {"\xe2\x82", "\\xe2\\x82"},
+        {"\xc0\xaf", "\\xc0\\xaf"},                      // overlong '/'
+        {"\xe0\x80\xaf", "\\xe0\\x80\\xaf"},
+        {"\xf0\x80\x80\xaf", "\\xf0\\x80\\x80\\xaf"},
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},             // a surrogate
+        {"\xed\x9f\xbf", "\xed\x9f\xbf"},                // U+D7FF, just below them
+        {"\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},        // U+10FFFF
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},    // beyond it
+        {"\xf5\x80\x80\x80", "\\xf5\\x80\\x80\\x80"},
+        // The cut: whole text up to the bound, never half an escape or character.
+        {a, a},
+        {a + "b", a + "[1 more byte]"},
+        {a + std::string(1024 * 1024, 'b'), a + "[1048576 more bytes]"},
+        {a.substr(2) + "\x01", a.substr(2) + "[1 more byte]"},
+        {a.substr(4) + "\x01" + "bc", a.substr(4) + "\\x01[2 more bytes]"},
+        {a.substr(1) + "\\", a.substr(1) + "[1 more byte]"},
+        {a.substr(1) + "\xc3\xa9", a.substr(1) + "[2 more bytes]"},
+        {a.substr(4) + "\xf0\x9f\x98\x80", a.substr(4) + "\xf0\x9f\x98\x80"},
+        {std::string(most, '\x1b'), [&] {
+             std::string escaped;
+             for (std::size_t i = 0; i < most / 4; ++i) {
+                 escaped += "\\x1b";
+             }
+             return escaped + "[" + std::to_string(most - most / 4) + " more bytes]";
+         }()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        EXPECT_EQ(printable(c.text).c_str(), c.shown);
+    }
+    EXPECT_STREQ(printable().c_str(), "");
 }
 
 struct close_deleter {

@@ -362,6 +362,70 @@ TEST(ToolLoad, FailureSaysWhyOnOneLineAndExitsTwo)
     });
 }
 
+// Names and values come from files and command lines; a message shows them
+// as text, escaped and cut, so that a terminal obeys none of their bytes and
+// a huge value gives a short line.
+TEST(ToolMessages, ShowNamesAndValuesAsTextOnOneShortLine)
+{
+    const std::string big(1024 * 1024, 'x');
+    const std::string shown_big = big.substr(0, 256);
+    const std::string values_path = scratch_file("messages.conf", "[v]\ntitle = \x1b]0;owned\x07\n"
+                                                                  "big = " + big + "\n"
+                                                                  "[e]\n9\x1b[1m = 1\n"
+                                                                  "[clash]\n" + big + "-a = 1\n" +
+                                                                  big + ".a = 2\n");
+    const std::string repeat = scratch_file("messages_repeat.conf", "[\x1b[31mred]\nk\x1b[2J = 1\n"
+                                                                    "k\x1b[2J = 2\n");
+    const std::string newline_path = testing::TempDir() + scratch_name + "/no\nsuch\r.conf";
+    const std::string newline_shown = testing::TempDir() + scratch_name + "/no\\nsuch\\r.conf";
+    const std::string not_an_int = " is not a 32-bit integer\n";
+    const std::string from_usage = "\nusage: brelconfig get";
+    const std::vector<tool_case> cases = {
+        {{"get", "--int", "--strict", values_path, "v", "title"},
+         {"", "brelconfig: " + values_path + ": value \"\\x1b]0;owned\\x07\" of key \"title\" in section \"v\"" +
+                  not_an_int, 3}},
+        {{"get", "--int", "--strict", values_path, "v", "big"},
+         {"", "brelconfig: " + values_path + ": value \"" + shown_big +
+                  "[1048320 more bytes]\" of key \"big\" in section \"v\"" + not_an_int, 3}},
+        {{"export", values_path, "e"},
+         {"", "brelconfig: " + values_path + ": key \"9\\x1b[1m\" in section \"e\" makes no shell name: use --prefix\n", 2}},
+        {{"export", values_path, "clash"},
+         {"", "brelconfig: " + values_path + ": keys \"" + shown_big + "[1048322 more bytes]\" and \"" +
+                  shown_big + "[1048322 more bytes]\" in section \"clash\" both export as " + shown_big +
+                  "[1048322 more bytes]\n", 2}},
+        {{"check", repeat},
+         {"", "brelconfig: " + repeat + ":3: key \"k\\x1b[2J\" repeats in section \"\\x1b[31mred\" (first on line 2)\n", 2},
+         expected{"", "brelconfig: " + repeat + ": key \"k\\x1b[2J\" repeats in section \"\\x1b[31mred\"\n", 2}},
+        {{"check", newline_path}, {"", "brelconfig: " + newline_shown + ": No such file or directory\n", 2},
+         expected{"", "brelconfig: " + newline_shown + ": does not load: No such file or directory\n", 2}},
+        {{"get", "--int", "--strict", "--default", "\x1b]0;x\x07", values_path, "v", "nosuch"},
+         {"", "brelconfig: --default '\\x1b]0;x\\x07' is not a 32-bit integer" + from_usage, 64}},
+        {{"get", "--int=\n", values_path, "v", "big"}, {"", "brelconfig: unknown option '--int=\\n'" + from_usage, 64}},
+        {{"\x1b[2J"}, {"", "brelconfig: unknown command '\\x1b[2J'" + from_usage, 64}},
+        // An argument has at most 128 KiB (MAX_ARG_STRLEN).
+        {{"get", values_path, "v", "k", std::string(100000, 'x')},
+         {"", "brelconfig: unexpected operand '" + shown_big + "[99744 more bytes]'" + from_usage, 64}},
+    };
+    for (const tool_case &c : cases) {
+        const expected &want = parser == parser_kind::minimal && c.minimal ? *c.minimal : c.tree;
+        SCOPED_TRACE(c.args.back().substr(0, 40));
+        const outcome got = run(c.args);
+        EXPECT_EQ(got.status, want.status);
+        EXPECT_EQ(got.out, "");
+        // The message's first line, then the usage: the rest is ours.
+        const std::string line = got.err.substr(0, got.err.find('\n') + 1);
+        EXPECT_EQ(line, want.err.substr(0, want.err.find('\n') + 1));
+        if (want.status != 64) {
+            EXPECT_EQ(got.err, line);
+        }
+        EXPECT_LT(line.size(), 1024u);
+        for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(line[i]);
+            ASSERT_TRUE(byte >= 0x20 && byte != 0x7f) << "a raw byte " << int(byte) << " at " << i;
+        }
+    }
+}
+
 const std::string show_conf = fixture("show.conf");
 const std::string show_all = "top = 1\n"
                              "late = 3\n"
@@ -600,7 +664,7 @@ TEST(ToolCheckWarn, EachRuleWarnsOnItsMistakesAndNotOnNearMisses)
         {"key-with-blank", "lan_mtu: 1500\n",
          {"1: warning: key \"lan_mtu: 1500\" has no value (did you mean \"lan_mtu = 1500\"?) [key-with-blank]"}},
         {"key-with-blank", "name\tfirst  second\n",
-         {"1: warning: key \"name\tfirst  second\" has no value (did you mean \"name = first  second\"?) [key-with-blank]"}},
+         {"1: warning: key \"name\\tfirst  second\" has no value (did you mean \"name = first  second\"?) [key-with-blank]"}},
         {"key-with-blank", "guest_network\nserver string = Samba\nlan_mtu = 1500 # the MTU\n# lan_mtu 1500\n", {}},
         {"continuation", "[tox]\ndeps =\n    pytest\n    flake8\n",
          {"3: warning: indented line reads as key \"pytest\" without a value, not as more of the value of \"deps\" (line 2) [continuation]",
@@ -785,6 +849,40 @@ TEST(ToolCheckSchema, EachViolationNamesTheFilesLineAndTheSchemasLine)
                   2}},
         {{"check", "--schema", s, "-"}, {"", "", 0}, std::nullopt, read_text(good)},
     });
+}
+
+// What a file holds is data: in findings, names and values are escaped and
+// cut, so that no control byte reaches the terminal and a line stays short.
+TEST(ToolCheckSchema, NamesAndValuesInFindingsPrintAsText)
+{
+    const std::string big(1024 * 1024, 'x');
+    const std::string shown_big = big.substr(0, 256);
+    const std::string s = scratch_file("messages.schema", "[n]\nlan_mtu = int\nbig = text(0,10)\n"
+                                                          "[\x1b[2Jbad]\nk = one-of(a\x07)\n");
+    const std::string conf = scratch_file("messages_check.conf",
+                                          "[n]\nlan_mtu = \x1b]0;owned\x07\nbig = " + big + "\n"
+                                          "k\x1b[31m 1\n" + big + " 2\n[\x1b[2Jbad]\nk = b\n");
+    const std::string lines =
+        conf + ":4: warning: key \"k\\x1b[31m 1\" has no value (did you mean \"k\\x1b[31m = 1\"?) [key-with-blank]\n" +
+        conf + ":5: warning: key \"" + shown_big + "[1048322 more bytes]\" has no value (did you mean \"" +
+        shown_big + "[1048320 more bytes] = 2\"?) [key-with-blank]\n";
+    const std::string schema_findings =
+        conf + ":2: key \"lan_mtu\" in section \"n\": \"\\x1b]0;owned\\x07\" is not a 32-bit integer (" + s + ":2)\n" +
+        conf + ":3: key \"big\" in section \"n\": \"" + shown_big + "[1048320 more bytes]\" is not a text of 0..10 bytes (" +
+        s + ":3)\n" +
+        conf + ":4: warning: key \"k\\x1b[31m 1\" in section \"n\" is not in the schema [unknown-key]\n" +
+        conf + ":5: warning: key \"" + shown_big + "[1048322 more bytes]\" in section \"n\" is not in the schema [unknown-key]\n" +
+        conf + ":7: key \"k\" in section \"\\x1b[2Jbad\": \"b\" is not one of a\\x07 (" + s + ":5)\n";
+    expect_cases({
+        {{"check", "--warn", "--schema", s, conf}, {"", lines + schema_findings, 3},
+         expected{"", lines + without_lines(schema_findings), 3}},
+    });
+    const outcome got = run({"check", "--warn", "--schema", s, conf});
+    for (std::size_t i = 0; i < got.err.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(got.err[i]);
+        ASSERT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7f)) << "a raw byte " << int(byte) << " at " << i;
+    }
+    EXPECT_LT(got.err.size(), 8u * 1024);
 }
 
 // A wrong schema stops check before any file, with the schema's line.

@@ -6,6 +6,7 @@
 #include "diagnose.h"
 #include "export.h"
 #include "listing.h"
+#include "printable.h"
 #include "show.h"
 #include "stdin_file.h"
 
@@ -140,7 +141,7 @@ public:
         }
         if (at_ + 1 >= argc_) {
             failed_ = true;
-            usage_error("%s needs %s", option(), placeholder);
+            usage_error("%s needs %s", printable(option()).c_str(), placeholder);
             return true;
         }
         text = argv_[at_ + 1];
@@ -162,7 +163,7 @@ private:
 
 int given_twice(const char *option) noexcept
 {
-    return usage_error("'%s' given twice", option);
+    return usage_error("'%s' given twice", printable(option).c_str());
 }
 
 // Too few operands, or more than most.
@@ -172,7 +173,7 @@ int operand_error(const char *command, const char *needed, int count, int most,
     if (count < most) {
         return usage_error("%s needs %s", command, needed);
     }
-    return usage_error("unexpected operand '%s'", operands[most]);
+    return usage_error("unexpected operand '%s'", printable(operands[most]).c_str());
 }
 
 struct close_deleter {
@@ -184,7 +185,8 @@ using handle_ptr = std::unique_ptr<config_t, close_deleter>;
 struct loaded_file {
     stdin_file copy; // for "-"
     const char *path = nullptr;
-    const char *shown = nullptr;
+    const char *shown = nullptr; // the name for messages
+    printable printable_path;
     handle_ptr handle;
 };
 
@@ -193,7 +195,8 @@ struct loaded_file {
 bool load(const char *operand, loaded_file &file) noexcept
 {
     file.path = operand;
-    file.shown = operand;
+    file.printable_path = printable(operand);
+    file.shown = file.printable_path.c_str();
     if (std::strcmp(operand, "-") == 0) {
         file.shown = stdin_name;
         if (const int error = file.copy.copy_from(STDIN_FILENO); error != 0) {
@@ -297,7 +300,7 @@ int read_get_options(option_reader &options, get_request &request) noexcept
             request.default_text = text;
             continue;
         } else {
-            return usage_error("unknown option '%s'", options.option());
+            return usage_error("unknown option '%s'", printable(options.option()).c_str());
         }
         if (options.failed()) {
             return exit_usage;
@@ -320,7 +323,7 @@ int read_get_options(option_reader &options, get_request &request) noexcept
     // shows every time.
     if (request.strict && request.default_text != nullptr &&
         !strictly_reads(request.type, request.default_text)) {
-        return usage_error("--default '%s' is not %s", request.default_text,
+        return usage_error("--default '%s' is not %s", printable(request.default_text).c_str(),
                            number_kind(request.type));
     }
     return 0;
@@ -404,7 +407,8 @@ int run_get(int argc, char **argv) noexcept
     }
     if (request.strict && !strictly_reads(request.type, value)) {
         std::fprintf(stderr, "%s: %s: value \"%s\" of key \"%s\" in section \"%s\" is not %s\n",
-                     program, file.shown, value, key, section, number_kind(request.type));
+                     program, file.shown, printable(value).c_str(), printable(key).c_str(),
+                     printable(section).c_str(), number_kind(request.type));
         return exit_not_a_number;
     }
     print_found(file.handle.get(), section, key, value, request);
@@ -415,7 +419,7 @@ int run_get(int argc, char **argv) noexcept
 int read_no_options(option_reader &options) noexcept
 {
     if (options.next()) {
-        return usage_error("unknown option '%s'", options.option());
+        return usage_error("unknown option '%s'", printable(options.option()).c_str());
     }
     return 0;
 }
@@ -443,7 +447,7 @@ int run_show(int argc, char **argv) noexcept
     }
     if (const listed_name *bad = first_unwritable(shown)) {
         std::fprintf(stderr, "%s: %s: key \"%s\" in section \"%s\" cannot be written in the file syntax\n",
-                     program, file.shown, bad->key, bad->section);
+                     program, file.shown, printable(bad->key).c_str(), printable(bad->section).c_str());
         return exit_load_failed;
     }
     show(stdout, shown);
@@ -457,7 +461,7 @@ int run_export(int argc, char **argv) noexcept
     while (options.next()) {
         const char *text = nullptr;
         if (!options.is("--prefix", "PREFIX", text)) {
-            return usage_error("unknown option '%s'", options.option());
+            return usage_error("unknown option '%s'", printable(options.option()).c_str());
         }
         if (options.failed()) {
             return exit_usage;
@@ -466,7 +470,7 @@ int run_export(int argc, char **argv) noexcept
             return given_twice("--prefix");
         }
         if (!valid_prefix(text)) {
-            return usage_error("--prefix '%s' is not a shell name", text);
+            return usage_error("--prefix '%s' is not a shell name", printable(text).c_str());
         }
         prefix = text;
     }
@@ -492,13 +496,13 @@ int run_export(int argc, char **argv) noexcept
         break;
     case export_problem::not_a_name:
         std::fprintf(stderr, "%s: %s: key \"%s\" in section \"%s\" makes no shell name: use --prefix\n",
-                     program, file.shown, check.key->key, section);
+                     program, file.shown, printable(check.key->key).c_str(), printable(section).c_str());
         return exit_load_failed;
     case export_problem::same_name:
-        std::fprintf(stderr, "%s: %s: keys \"%s\" and \"%s\" in section \"%s\" both export as ",
-                     program, file.shown, check.other->key, check.key->key, section);
-        write_export_name(stderr, name_prefix, check.key->key);
-        std::putc('\n', stderr);
+        std::fprintf(stderr, "%s: %s: keys \"%s\" and \"%s\" in section \"%s\" both export as %s\n",
+                     program, file.shown, printable(check.other->key).c_str(),
+                     printable(check.key->key).c_str(), printable(section).c_str(),
+                     check.name.c_str());
         return exit_load_failed;
     case export_problem::out_of_memory:
         std::fprintf(stderr, "%s: %s: %s\n", program, file.shown, std::strerror(ENOMEM));
@@ -538,7 +542,7 @@ int main(int argc, char **argv)
         return run_check(argc - 2, argv + 2, usage_error);
     }
     if (command.starts_with('-')) {
-        return usage_error("unknown option '%s'", argv[1]);
+        return usage_error("unknown option '%s'", printable(argv[1]).c_str());
     }
-    return usage_error("unknown command '%s'", argv[1]);
+    return usage_error("unknown command '%s'", printable(argv[1]).c_str());
 }

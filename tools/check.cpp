@@ -5,6 +5,7 @@
 #include "findings.h"
 #include "lint.h"
 #include "listing.h"
+#include "printable.h"
 #include "read_file.h"
 #include "schema.h"
 #include "source_lines.h"
@@ -77,7 +78,7 @@ int read_options(int argc, char **argv, usage_error_function usage_error,
         } else if (arg.starts_with("--no-warn") && text_of("--no-warn", text)) {
             rule muted{};
             if (!find_rule(text, muted)) {
-                return usage_error("--no-warn: no rule '%s'", text);
+                return usage_error("--no-warn: no rule '%s'", printable(text).c_str());
             }
             request.options.muted[static_cast<std::size_t>(muted)] = true;
         } else if (arg.starts_with("--schema") && text_of("--schema", text)) {
@@ -88,7 +89,7 @@ int read_options(int argc, char **argv, usage_error_function usage_error,
         } else if (arg == "--no-warn" || arg == "--schema") {
             return usage_error("%s needs %s", argv[at], arg == "--schema" ? "SCHEMA" : "RULE");
         } else {
-            return usage_error("unknown option '%s'", argv[at]);
+            return usage_error("unknown option '%s'", printable(argv[at]).c_str());
         }
     }
     request.first_operand = at;
@@ -108,7 +109,8 @@ int check_file(const char *operand, const check_request &request, const schema *
 {
     stdin_file copy; // for "-"
     const char *path = operand;
-    const char *shown = operand;
+    const printable shown_name(operand);
+    const char *shown = shown_name.c_str();
     if (std::strcmp(operand, "-") == 0) {
         shown = stdin_name;
         if (const int error = copy.copy_from(STDIN_FILENO); error != 0) {

@@ -1,6 +1,7 @@
 #include "datatype.h"
 
 #include "convert.h"
+#include "printable.h"
 
 #include <cstring>
 
@@ -502,7 +503,7 @@ void write_words(std::FILE *out, string_view words) noexcept
         const std::size_t comma = words.find(',', from);
         const std::size_t end = comma == string_view::npos ? words.size() : comma;
         const string_view word = trim(slice(words, from, end));
-        std::fprintf(out, "%s%.*s", first ? "" : ", ", static_cast<int>(word.size()), word.data());
+        std::fprintf(out, "%s%s", first ? "" : ", ", printable(word).c_str());
         first = false;
         if (comma == string_view::npos) {
             return;

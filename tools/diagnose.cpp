@@ -3,6 +3,7 @@
 #include "brelparser.h"
 #include "brelparser_error.h"
 #include "listing.h"
+#include "printable.h"
 
 #include <cerrno>
 #include <cstring>
@@ -60,11 +61,11 @@ void explain_load_failure(std::FILE *out, const char *program, const char *path,
     case listing_status::repeats:
         if (lines) {
             std::fprintf(out, "%s: %s:%lu: key \"%s\" repeats in section \"%s\" (first on line %lu)\n",
-                         program, shown, names.again.line, names.again.key, names.again.section,
-                         names.first.line);
+                         program, shown, names.again.line, printable(names.again.key).c_str(),
+                         printable(names.again.section).c_str(), names.first.line);
         } else {
             std::fprintf(out, "%s: %s: key \"%s\" repeats in section \"%s\"\n", program, shown,
-                         names.again.key, names.again.section);
+                         printable(names.again.key).c_str(), printable(names.again.section).c_str());
         }
         return;
     case listing_status::out_of_memory:

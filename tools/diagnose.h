@@ -12,6 +12,8 @@ bool parser_has_diagnostics() noexcept;
 
 // Writes one line "PROGRAM: SHOWN...: reason" to out for the file at path,
 // which did not load; load_errno is errno as the failed load left it.
+// shown is the file's name as messages show it (see printable.h); names
+// from the file are escaped here.
 void explain_load_failure(std::FILE *out, const char *program, const char *path,
                           const char *shown, int load_errno) noexcept;
 

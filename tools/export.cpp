@@ -36,6 +36,23 @@ int by_name_then_order(const void *a, const void *b) noexcept
     return (x->order > y->order) - (x->order < y->order);
 }
 
+// The name of key for a message. Its bytes need no escape, but a long
+// one is cut, and the mark counts the whole name's bytes.
+bool printable_export_name(std::string_view prefix, std::string_view key, printable &out) noexcept
+{
+    const std::size_t size = prefix.size() + key.size();
+    const malloc_ptr<char[]> name(static_cast<char *>(std::malloc(size + 1)));
+    if (!name) {
+        return false;
+    }
+    prefix.copy(name.get(), prefix.size());
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        name[prefix.size() + i] = name_byte(key[i]);
+    }
+    out = printable({name.get(), size});
+    return true;
+}
+
 bool same_export_name(std::string_view p, std::string_view q) noexcept
 {
     if (p.size() != q.size()) {
@@ -67,7 +84,7 @@ export_check check_export_names(section_run run, std::string_view prefix) noexce
     if (prefix.empty()) {
         for (const listed_name *at = run.begin; at != run.end; ++at) {
             if (at->key[0] == '\0' || is_digit(at->key[0])) {
-                return {export_problem::not_a_name, at, nullptr};
+                return {export_problem::not_a_name, at, nullptr, {}};
             }
         }
     }
@@ -78,7 +95,7 @@ export_check check_export_names(section_run run, std::string_view prefix) noexce
     malloc_ptr<const listed_name *[]> sorted;
     std::size_t capacity = 0;
     if (!reserve(sorted, capacity, count)) {
-        return {export_problem::out_of_memory, nullptr, nullptr};
+        return {export_problem::out_of_memory, nullptr, nullptr, {}};
     }
     for (std::size_t i = 0; i < count; ++i) {
         sorted[i] = run.begin + i;
@@ -91,8 +108,11 @@ export_check check_export_names(section_run run, std::string_view prefix) noexce
             first_of_name = i;
         } else if (i == first_of_name + 1 &&
                    (found.key == nullptr || sorted[i]->order < found.key->order)) {
-            found = {export_problem::same_name, sorted[i], sorted[first_of_name]};
+            found = {export_problem::same_name, sorted[i], sorted[first_of_name], {}};
         }
+    }
+    if (found.key != nullptr && !printable_export_name(prefix, found.key->key, found.name)) {
+        return {export_problem::out_of_memory, nullptr, nullptr, {}};
     }
     return found;
 }

@@ -3,6 +3,7 @@
 #define BRELCONFIG_TOOL_EXPORT_H
 
 #include "listing.h"
+#include "printable.h"
 
 #include <cstdio>
 #include <string_view>
@@ -16,6 +17,7 @@ struct export_check {
     export_problem problem = export_problem::none;
     const listed_name *key = nullptr;   // the key that fails, or the later of two
     const listed_name *other = nullptr; // for same_name: the earlier key
+    printable name;                     // for same_name: the name both take
 };
 
 // The first key, in file order, whose name would be empty or start with a

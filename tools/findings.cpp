@@ -1,5 +1,7 @@
 #include "findings.h"
 
+#include "printable.h"
+
 namespace {
 
 constexpr const char *names[rule_count] = {
@@ -67,7 +69,5 @@ void check_report::end_violation(const char *schema, unsigned long schema_line) 
 
 void write_quoted(std::FILE *out, std::string_view text) noexcept
 {
-    std::putc('"', out);
-    std::fwrite(text.data(), 1, text.size(), out);
-    std::putc('"', out);
+    std::fprintf(out, "\"%s\"", printable(text).c_str());
 }

@@ -40,6 +40,7 @@ struct check_options {
 // The findings in one file.
 class check_report {
 public:
+    // file is the file's name as messages show it (see printable.h).
     check_report(std::FILE *out, const check_options &options, const char *file) noexcept
         : out_(out), options_(options), file_(file)
     {
@@ -70,7 +71,8 @@ private:
     std::size_t violations_ = 0;
 };
 
-// Writes text in double quotes, as messages show names and values.
+// Writes text in double quotes, as messages show names and values: escaped
+// and cut as printable.h says.
 void write_quoted(std::FILE *out, std::string_view text) noexcept;
 
 #endif

@@ -1,5 +1,7 @@
 #include "lint.h"
 
+#include "printable.h"
+
 #include <cstdlib>
 
 namespace {
@@ -46,9 +48,10 @@ bool has_blank(string_view s) noexcept
     return false;
 }
 
+// A part of a name or value, escaped and cut as printable.h says.
 void write_text(std::FILE *out, string_view text) noexcept
 {
-    std::fwrite(text.data(), 1, text.size(), out);
+    std::fputs(printable(text).c_str(), out);
 }
 
 // "lan_mtu 1500" or "lan_mtu : 1500" as the entry it likely means.

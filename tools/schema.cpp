@@ -193,29 +193,30 @@ bool matches_pattern(string_view pattern, string_view name) noexcept
 
 int load_schema(const char *program, const char *path, schema &out) noexcept
 {
-    out.shown = path;
+    out.shown_name = printable(path);
+    out.shown = out.shown_name.c_str();
     errno = 0;
     out.handle.reset(config_open(path));
     if (!out.handle) {
-        explain_load_failure(stderr, program, path, path, errno);
+        explain_load_failure(stderr, program, path, out.shown, errno);
         return exit_bad_schema;
     }
     switch (read_listing(path, out.handle.get(), parser_has_diagnostics(), out.names)) {
     case listing_status::complete:
         break;
     case listing_status::out_of_memory:
-        return out_of_memory(program, path);
+        return out_of_memory(program, out.shown);
     case listing_status::not_opened:
     case listing_status::disagrees:
     case listing_status::repeats:
-        std::fprintf(stderr, "%s: %s: changed while it was read\n", program, path);
+        std::fprintf(stderr, "%s: %s: changed while it was read\n", program, out.shown);
         return exit_bad_schema;
     }
     const std::size_t count = out.names.count;
     std::size_t key_capacity = 0;
     std::size_t section_capacity = 0;
     if (!reserve(out.keys, key_capacity, count)) {
-        return out_of_memory(program, path);
+        return out_of_memory(program, out.shown);
     }
     for (std::size_t i = 0; i < count; ++i) {
         const listed_name &name = out.names.names[i];
@@ -224,14 +225,14 @@ int load_schema(const char *program, const char *path, schema &out) noexcept
         key.name = &name;
         if (!parse_datatype(name.value, out.types, key.type, key.required, error)) {
             if (error.what == nullptr) {
-                return out_of_memory(program, path);
+                return out_of_memory(program, out.shown);
             }
             return bad_type(program, out, name, error);
         }
         // Names are sorted by section: a new one starts a run.
         if (i == 0 || std::strcmp(name.section, out.names.names[i - 1].section) != 0) {
             if (!reserve(out.sections, section_capacity, out.section_count + 1)) {
-                return out_of_memory(program, path);
+                return out_of_memory(program, out.shown);
             }
             out.sections[out.section_count++] = {name.section,
                                                  std::strchr(name.section, '*') != nullptr, i, 0};

@@ -17,6 +17,7 @@
 #include "datatype.h"
 #include "findings.h"
 #include "listing.h"
+#include "printable.h"
 #include "source_lines.h"
 
 #include <memory>
@@ -39,7 +40,8 @@ struct schema_closer {
 };
 
 struct schema {
-    const char *shown = nullptr; // its name in messages
+    printable shown_name;        // its name in messages
+    const char *shown = nullptr; // that name's text
     std::unique_ptr<config_t, schema_closer> handle; // holds the types' texts
     listing names;
     datatype_pool types;
