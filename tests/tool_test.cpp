@@ -840,12 +840,12 @@ TEST(ToolCheckSchema, EachViolationNamesTheFilesLineAndTheSchemasLine)
          {"", vlans_err, 3}, expected{"", without_lines(vlans_err), 3}},
         // Every file is checked; one that does not load outweighs one that
         // does not pass.
-        {{"check", "--schema", s, values, fixture("repeat.conf"), good},
-         {"", values_err + "brelconfig: " + fixture("repeat.conf") +
-                  ":7: key \"y\" repeats in section \"a\" (first on line 6)\n",
+        {{"check", "--schema", s, fixture("repeat.conf"), values, good},
+         {"", "brelconfig: " + fixture("repeat.conf") +
+                  ":7: key \"y\" repeats in section \"a\" (first on line 6)\n" + values_err,
           2},
-         expected{"", without_lines(values_err) + "brelconfig: " + fixture("repeat.conf") +
-                          ": key \"y\" repeats in section \"a\"\n",
+         expected{"", "brelconfig: " + fixture("repeat.conf") +
+                          ": key \"y\" repeats in section \"a\"\n" + without_lines(values_err),
                   2}},
         {{"check", "--schema", s, "-"}, {"", "", 0}, std::nullopt, read_text(good)},
     });

@@ -156,8 +156,9 @@ int check_file(const char *operand, const check_request &request, const schema *
         std::fprintf(stderr, "%s: %s: %s\n", program, shown, std::strerror(ENOMEM));
         return exit_load_failed;
     }
-    if (rules != nullptr) {
-        check_schema(*rules, names, source, report);
+    if (rules != nullptr && !check_schema(*rules, names, source, report)) {
+        std::fprintf(stderr, "%s: %s: %s\n", program, shown, std::strerror(ENOMEM));
+        return exit_load_failed;
     }
     return report.failed() ? exit_not_passed : exit_ok;
 }
@@ -183,6 +184,10 @@ int run_check(int argc, char **argv, usage_error_function usage_error) noexcept
     if (from_stdin > 1) {
         return usage_error("'-' given twice: standard input is read once");
     }
+    // Findings go to standard error, a line at a time rather than a write
+    // for each part of one: a file may have many.
+    static char line_buffer[BUFSIZ];
+    std::setvbuf(stderr, line_buffer, _IOLBF, sizeof line_buffer);
     schema rules;
     if (request.schema != nullptr) {
         if (const int status = load_schema(program, request.schema, rules); status != 0) {

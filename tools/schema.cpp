@@ -3,6 +3,7 @@
 #include "diagnose.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -84,18 +85,60 @@ bool run_has(section_run run, const char *key) noexcept
     return false;
 }
 
+// The file's header lines by name, then line: a section's first header is
+// found in O(log n), as a file of 100 000 sections needs.
+struct header_index {
+    malloc_ptr<const source_line *[]> lines;
+    std::size_t count = 0;
+};
+
+int by_name_then_number(const void *a, const void *b) noexcept
+{
+    const auto *x = *static_cast<const source_line *const *>(a);
+    const auto *y = *static_cast<const source_line *const *>(b);
+    if (const int c = x->parsed.name.compare(y->parsed.name); c != 0) {
+        return c;
+    }
+    return (x->number > y->number) - (x->number < y->number);
+}
+
+bool index_headers(const source_file &source, header_index &out) noexcept
+{
+    std::size_t capacity = 0;
+    for (std::size_t i = 0; i < source.count; ++i) {
+        if (source.lines[i].parsed.kind == brelparser::line_kind::section) {
+            if (!reserve(out.lines, capacity, out.count + 1)) {
+                return false;
+            }
+            out.lines[out.count++] = &source.lines[i];
+        }
+    }
+    if (out.count != 0) { // qsort's array may not be null
+        std::qsort(out.lines.get(), out.count, sizeof out.lines[0], by_name_then_number);
+    }
+    return true;
+}
+
 // The line that a section's findings point at: its first header, else
 // (the section "" has none) its first entry's.
-unsigned long section_line(const source_file &source, section_run run) noexcept
+unsigned long section_line(const header_index &headers, section_run run) noexcept
 {
     if (run.begin->line == 0) {
         return 0; // the parser in use tells no lines: the file's own may differ
     }
-    for (std::size_t i = 0; i < source.count; ++i) {
-        const source_line &line = source.lines[i];
-        if (line.parsed.kind == brelparser::line_kind::section && line.parsed.name == run.begin->section) {
-            return line.number;
+    const string_view name = run.begin->section;
+    std::size_t low = 0;
+    std::size_t high = headers.count;
+    while (low < high) {
+        const std::size_t mid = low + (high - low) / 2;
+        if (headers.lines[mid]->parsed.name < name) {
+            low = mid + 1;
+        } else {
+            high = mid;
         }
+    }
+    if (low < headers.count && headers.lines[low]->parsed.name == name) {
+        return headers.lines[low]->number;
     }
     return run.begin->line;
 }
@@ -113,14 +156,14 @@ void missing(check_report &report, const schema &rules, unsigned long line, cons
     report.end_violation(rules.shown, key.name->line);
 }
 
-void check_run(const schema &rules, section_run run, const source_file &source,
+void check_run(const schema &rules, section_run run, const header_index &headers,
                check_report &report) noexcept
 {
     std::FILE *out = report.out();
     const char *section = run.begin->section;
     const schema_section *governing = section_for(rules, section);
     if (governing == nullptr) {
-        if (report.begin_warning(rule::unknown_section, section_line(source, run))) {
+        if (report.begin_warning(rule::unknown_section, section_line(headers, run))) {
             std::fputs("section ", out);
             write_quoted(out, section);
             std::fputs(" is not in the schema", out);
@@ -157,7 +200,7 @@ void check_run(const schema &rules, section_run run, const source_file &source,
     for (std::size_t i = governing->first_key; i < governing->first_key + governing->key_count; ++i) {
         const schema_key &key = rules.keys[i];
         if (key.required && !run_has(run, key.name->key)) {
-            missing(report, rules, section_line(source, run), section, key);
+            missing(report, rules, section_line(headers, run), section, key);
         }
     }
 }
@@ -242,13 +285,17 @@ int load_schema(const char *program, const char *path, schema &out) noexcept
     return 0;
 }
 
-void check_schema(const schema &rules, const listing &file, const source_file &source,
+bool check_schema(const schema &rules, const listing &file, const source_file &source,
                   check_report &report) noexcept
 {
+    header_index headers;
+    if (!index_headers(source, headers)) {
+        return false;
+    }
     const section_run all = whole(file);
     for (const listed_name *at = all.begin; at != all.end;) {
         const section_run run = run_at(at, all.end);
-        check_run(rules, run, source, report);
+        check_run(rules, run, headers, report);
         at = run.end;
     }
     // A section that the file lacks lacks its required keys too; a pattern
@@ -265,4 +312,5 @@ void check_schema(const schema &rules, const listing &file, const source_file &s
             }
         }
     }
+    return true;
 }

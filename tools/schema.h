@@ -59,8 +59,8 @@ int load_schema(const char *program, const char *path, schema &out) noexcept;
 
 // Reports each way in which the file, its names as listed against its
 // handle (with lines where the parser tells them) and its source lines,
-// departs from the schema.
-void check_schema(const schema &rules, const listing &file, const source_file &source,
+// departs from the schema; false when memory ran out.
+bool check_schema(const schema &rules, const listing &file, const source_file &source,
                   check_report &report) noexcept;
 
 #endif
