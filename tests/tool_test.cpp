@@ -966,8 +966,8 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
         "                      FILE SECTION KEY\n"
         "       brelconfig show FILE [SECTION]\n"
         "       brelconfig export [--prefix PREFIX] FILE SECTION\n"
-        "       brelconfig check [--warn] [--strict] [--no-warn=RULE]... [--schema SCHEMA]\n"
-        "                        FILE...\n"
+        "       brelconfig check [--warn] [--strict] [--no-warn=RULE]...\n"
+        "                        [--schema SCHEMA] FILE...\n"
         "       brelconfig --help | --version\n";
     const auto wrong = [&usage](const std::string &what) -> expected {
         return {"", "brelconfig: " + what + "\n" + usage, 64};

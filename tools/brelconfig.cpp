@@ -37,8 +37,8 @@ constexpr const char *usage_text =
     "                      FILE SECTION KEY\n"
     "       brelconfig show FILE [SECTION]\n"
     "       brelconfig export [--prefix PREFIX] FILE SECTION\n"
-    "       brelconfig check [--warn] [--strict] [--no-warn=RULE]... [--schema SCHEMA]\n"
-    "                        FILE...\n"
+    "       brelconfig check [--warn] [--strict] [--no-warn=RULE]...\n"
+    "                        [--schema SCHEMA] FILE...\n"
     "       brelconfig --help | --version\n";
 
 constexpr const char *help_text =
