@@ -419,6 +419,8 @@ TEST(ToolLoad, APipeNamedAsAFileIsReadWhole)
 {
     const std::string input = read_text(values);
     const std::string section_v = run({"show", values, "v"}).out;
+    const std::string merged = testing::TempDir() + scratch_name + "/piped_changes.conf";
+    ::unlink(merged.c_str());
     // sh moves the pipe on standard input to descriptor 5, as bash's <(...)
     // hands its pipe over, and standard input is no pipe then. timeout
     // turns a wait that never ends into a failure.
@@ -436,6 +438,10 @@ TEST(ToolLoad, APipeNamedAsAFileIsReadWhole)
         {through_sh("\"$@\"", {"get", "--int", "/dev/stdin", "v", "int"}), {"42\n", "", 0}},
         {through_sh("\"$@\" 5<&0 </dev/null", {"show", "/dev/fd/5", "v"}), {section_v, "", 0}},
         {through_sh("\"$@\" 5<&0 </dev/null", {"check", "/dev/fd/5", values}), {"", "", 0}},
+        {through_sh("\"$@\" 5<&0 </dev/null", {"check", "--strict", "/dev/fd/5"}), {"", "", 0}},
+        // merge's CHANGES, read whole before anything is written.
+        {through_sh("\"$@\" 5<&0 </dev/null", {"merge", "--report", merged, "/dev/fd/5"}),
+         {"changed\n", "", 0}},
         // Its own output as the input: its end would never come.
         {through_sh("out=$(\"$@\" 2>&1); echo \"$? $out\"", {"get", "/dev/stdout", "v", "int"}),
          {"2 brelconfig: /dev/stdout: Resource deadlock avoided\n", "", 0}},
@@ -447,6 +453,7 @@ TEST(ToolLoad, APipeNamedAsAFileIsReadWhole)
         EXPECT_EQ(got.err, c.want.err);
         EXPECT_EQ(got.status, c.want.status);
     }
+    EXPECT_EQ(run({"show", merged}).out, run({"show", values}).out);
 }
 
 // A named FIFO, a device or a folder is still refused, and at once: no
@@ -772,6 +779,318 @@ TEST(ToolExport, HostileValuesComeBackByteForByteInEveryShell)
     }
 }
 
+// check --warn: for each rule, lines that must warn (with what the line
+// reads as, and its line) and near misses that must not. Lines are the
+// file's own, read by this tree's grammar whatever the parser.
+TEST(ToolCheckWarn, EachRuleWarnsOnItsMistakesAndNotOnNearMisses)
+{
+    const struct {
+        const char *rule;
+        std::string content;
+        std::vector<std::string> findings; // "LINE: warning: ..." without the file's name
+    } cases[] = {
+        {"key-with-blank", "[n]\nlan_mtu 1500\n",
+         {"2: warning: key \"lan_mtu 1500\" has no value (did you mean \"lan_mtu = 1500\"?) [key-with-blank]"}},
+        {"key-with-blank", "lan_mtu : 1500\n",
+         {"1: warning: key \"lan_mtu : 1500\" has no value (did you mean \"lan_mtu = 1500\"?) [key-with-blank]"}},
+        {"key-with-blank", "lan_mtu: 1500\n",
+         {"1: warning: key \"lan_mtu: 1500\" has no value (did you mean \"lan_mtu = 1500\"?) [key-with-blank]"}},
+        {"key-with-blank", "name\tfirst  second\n",
+         {"1: warning: key \"name\\tfirst  second\" has no value (did you mean \"name = first  second\"?) [key-with-blank]"}},
+        {"key-with-blank", "guest_network\nserver string = Samba\nlan_mtu = 1500 # the MTU\n# lan_mtu 1500\n", {}},
+        {"continuation", "[tox]\ndeps =\n    pytest\n    flake8\n",
+         {"3: warning: indented line reads as key \"pytest\" without a value, not as more of the value of \"deps\" (line 2) [continuation]",
+          "4: warning: indented line reads as key \"flake8\" without a value, not as more of the value of \"deps\" (line 2) [continuation]"}},
+        {"continuation", "[options]\npackages = find:\npackage_dir =\n    = src\n",
+         {"4: warning: indented line reads as key \"\" with value \"src\", not as more of the value of \"package_dir\" (line 3) [continuation]"}},
+        {"continuation", "[s]\n  a = 1\n\n  # why\n    more\n",
+         {"5: warning: indented line reads as key \"more\" without a value, not as more of the value of \"a\" (line 2) [continuation]"}},
+        // Indented entries under a header, a header between, or a deeper
+        // "key = value": ordinary.
+        {"continuation", "[s]\n  a = 1\n  b = 2\n  flag\n[t]\n    flag\nk = 1\n[u]\n  x\nv =\n    w = 1\n", {}},
+        {"broken-header", "[a]\nx = 1\nnetwork]\ny = 2\n",
+         {"3: warning: line reads as key \"network]\", not as a section header (did you mean \"[network]\"?) [broken-header]"}},
+        {"broken-header", "  wireless ]\n",
+         {"1: warning: line reads as key \"wireless ]\", not as a section header (did you mean \"[wireless]\"?) [broken-header]"}},
+        {"broken-header", "a[1]\nk = v]\n[net]\n", {}},
+        {"inline-comment", "k1 = v1\nk2 ;c = v2\n",
+         {"2: warning: line reads as key \"k2\" without a value, then the comment \";c = v2\" [inline-comment]"}},
+        {"inline-comment", "color = #f00\n",
+         {"1: warning: value of \"color\" reads as \"\", then the comment \"#f00\" (quote the value to keep it) [inline-comment]"}},
+        {"inline-comment", "Keywords=Tablet ;Wacom;Stylus;\n",
+         {"1: warning: value of \"Keywords\" reads as \"Tablet\", then the comment \";Wacom;Stylus;\" (quote the value to keep it) [inline-comment]"}},
+        {"inline-comment", "ExecStop=/bin/sh -c 'stop ; wait'\n",
+         {"1: warning: value of \"ExecStop\" reads as \"/bin/sh -c 'stop\", then the comment \"; wait'\" (quote the value to keep it) [inline-comment]"}},
+        // Comments written as such, marks without a blank before, quoted values.
+        {"inline-comment",
+         "dns = 1.1.1.1 ; upstream\nurl = http://h/#frag\nk = \"a #b\"\nq = \"a\" ;c\nflag ; a comment\nsh = 'a' ; b\n",
+         {}},
+        {"key-case", "[n]\nMTU = 1\nmtu = 2\n",
+         {"3: warning: key \"mtu\" in section \"n\" differs only in letter case from \"MTU\" (line 2) [key-case]"}},
+        {"key-case", "[n]\nMtu = 1\n[o]\nx = 1\n[n]\nmTU = 2\n",
+         {"6: warning: key \"mTU\" in section \"n\" differs only in letter case from \"Mtu\" (line 2) [key-case]"}},
+        // Other sections, other keys, and letters beyond ASCII, whose case
+        // bytes do not tell.
+        {"key-case", "[a]\nmtu = 1\n[b]\nMTU = 1\n[c]\nmtu = 1\nmtu_ = 2\n\xc3\x84 = 1\n\xc3\xa4 = 2\n", {}},
+        {"include", "[mysqld]\n!includedir /etc/mysql/conf.d/\n",
+         {"2: warning: line reads as key \"!includedir /etc/mysql/conf.d/\", not as an include [include]"}},
+        {"include", ".include analog-output.conf.common\n%include map-cmdline.default\n",
+         {"1: warning: line reads as key \".include analog-output.conf.common\", not as an include [include]",
+          "2: warning: line reads as key \"%include map-cmdline.default\", not as an include [include]"}},
+        {"include", "!include = extra.conf\n",
+         {"1: warning: line reads as key \"!include\" with value \"extra.conf\", not as an include [include]"}},
+        {"include", "include = /etc/x\nkey = !value\nk = .include\n", {}},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const std::string path = scratch_file("warn" + std::to_string(n++) + ".conf", c.content);
+        SCOPED_TRACE(std::string(c.rule) + ": " + c.content);
+        std::string want;
+        for (const std::string &f : c.findings) {
+            want += path + ":" + f + "\n";
+        }
+        const outcome warned = run({"check", "--warn", path});
+        EXPECT_EQ(warned.err, want);
+        EXPECT_EQ(warned.status, 0);
+        const outcome strict = run({"check", "--strict", path});
+        EXPECT_EQ(strict.err, want);
+        EXPECT_EQ(strict.status, c.findings.empty() ? 0 : 3);
+        // Turned off, the rule finds nothing; without --warn, nothing is said.
+        const outcome muted = run({"check", "--strict", "--no-warn=" + std::string(c.rule), path});
+        EXPECT_EQ(muted.err, "");
+        EXPECT_EQ(muted.status, 0);
+        EXPECT_EQ(run({"check", path}).err, "");
+    }
+}
+
+// Line numbers count the file's own lines whatever their ends, and a
+// byte-order mark does not hide a mistake on the first line.
+TEST(ToolCheckWarn, LinesAreCountedAsTheFileHasThem)
+{
+    const std::string path = scratch_file(
+        "warn_ends.conf", "\xEF\xBB\xBFlan_mtu 1500\r\n[a]\r\n\r\nnetwork]\r\nk = #x");
+    const outcome got = run({"check", "--warn", "--no-warn", "inline-comment", path});
+    EXPECT_EQ(got.err,
+              path + ":1: warning: key \"lan_mtu 1500\" has no value (did you mean \"lan_mtu = 1500\"?) [key-with-blank]\n" +
+              path + ":4: warning: line reads as key \"network]\", not as a section header (did you mean \"[network]\"?) [broken-header]\n");
+    EXPECT_EQ(got.status, 0);
+    const outcome piped = run({"check", "--strict", "-"}, read_text(path));
+    EXPECT_EQ(piped.status, 3);
+    EXPECT_EQ(piped.err.rfind("(standard input):1: warning: key \"lan_mtu 1500\"", 0), 0u) << piped.err;
+}
+
+// Minimal parser: no lines in the parser's records, so none in a finding
+// about an entry.
+std::string without_lines(std::string text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == ':' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9') {
+            std::size_t j = i + 1;
+            while (j < text.size() && text[j] >= '0' && text[j] <= '9') {
+                ++j;
+            }
+            if (j < text.size() && (text[j] == ':' || text[j] == ')')) {
+                i = j - 1;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+const std::string schema_text = "# kinds of values\n"
+                                "model = text(1,16) required\n"
+                                "\n"
+                                "[network]\n"
+                                "lan_mtu = range(576,9000) required\n"
+                                "lan_ip = ipv4\n"
+                                "\n"
+                                "[wireless]\n"
+                                "ssid = text(1,32) required\n"
+                                "\n"
+                                "[vlan*]\n"
+                                "id = range(1,4094) required\n"
+                                "\n"
+                                "[vlan1]\n"
+                                "id = one-of(1)\n";
+
+TEST(ToolCheckSchema, EachViolationNamesTheFilesLineAndTheSchemasLine)
+{
+    const std::string s = scratch_file("check.schema", schema_text);
+    const auto file = [](const std::string &name, const std::string &content) {
+        return scratch_file(name, content);
+    };
+    const std::string good = file("schema_good.conf",
+                                  "model = r\n[network]\nlan_mtu = 1500\n[wireless]\nssid = x\n"
+                                  "[vlan10]\nid = 10\n[vlan1]\nid = 1\n");
+    const std::string values = file("schema_values.conf",
+                                    "model = r\n[network]\nlan_mtu = 15OO\nlan_ip = 10.0.0.256\n"
+                                    "[wireless]\nssid = x\n");
+    const std::string missing = file("schema_missing.conf", "\n[network]\nlan_ip = 10.0.0.1\n");
+    const std::string vlans = file("schema_vlans.conf",
+                                   "model = r\n[network]\nlan_mtu = 1500\n[wireless]\nssid = x\n"
+                                   "[vlan10]\nid = 5000\n[vlan20]\nports = 1 2\n[vlan1]\nid = 2\n"
+                                   "[extra]\nx = 1\n");
+    const std::string extra = file("schema_extra.conf",
+                                   "model = r\nhost = a\n[network]\nlan_mtu = 576\n[wireless]\nssid = x\n");
+    const std::string values_err =
+        values + ":3: key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000 (" + s + ":5)\n" +
+        values + ":4: key \"lan_ip\" in section \"network\": \"10.0.0.256\" is not an IPv4 address (" + s + ":6)\n";
+    const std::string missing_err =
+        missing + ":2: section \"network\": required key \"lan_mtu\" is missing (" + s + ":5)\n" +
+        missing + ": section \"\": required key \"model\" is missing (" + s + ":2)\n" +
+        missing + ": section \"wireless\": required key \"ssid\" is missing (" + s + ":9)\n";
+    // Section by section: each key in file order, then the required keys
+    // that are missing.
+    const std::string vlan10_err =
+        vlans + ":7: key \"id\" in section \"vlan10\": \"5000\" is not an integer in 1..4094 (" + s + ":12)\n";
+    const std::string unknown_key =
+        vlans + ":9: warning: key \"ports\" in section \"vlan20\" is not in the schema [unknown-key]\n";
+    const std::string vlan20_err = vlans + ":8: section \"vlan20\": required key \"id\" is missing (" + s + ":12)\n";
+    const std::string vlan1_err =
+        vlans + ":11: key \"id\" in section \"vlan1\": \"2\" is not one of 1 (" + s + ":15)\n";
+    const std::string unknown_section =
+        vlans + ":12: warning: section \"extra\" is not in the schema [unknown-section]\n";
+    const std::string vlans_err = vlan10_err + vlan20_err + vlan1_err;
+    const std::string vlans_warned = vlan10_err + unknown_key + vlan20_err + vlan1_err + unknown_section;
+    expect_cases({
+        {{"check", "--schema", s, good}, {"", "", 0}},
+        {{"check", "--strict", "--schema=" + s, good}, {"", "", 0}},
+        {{"check", "--schema", s, values}, {"", values_err, 3}, expected{"", without_lines(values_err), 3}},
+        {{"check", "--schema", s, missing}, {"", missing_err, 3}, expected{"", without_lines(missing_err), 3}},
+        {{"check", "--schema", s, vlans}, {"", vlans_err, 3}, expected{"", without_lines(vlans_err), 3}},
+        // Keys and sections that the schema does not name: warnings, which
+        // fail under --strict.
+        {{"check", "--warn", "--schema", s, vlans}, {"", vlans_warned, 3},
+         expected{"", without_lines(vlans_warned), 3}},
+        {{"check", "--warn", "--schema", s, extra},
+         {"", extra + ":2: warning: key \"host\" in section \"\" is not in the schema [unknown-key]\n", 0},
+         expected{"", extra + ": warning: key \"host\" in section \"\" is not in the schema [unknown-key]\n", 0}},
+        {{"check", "--strict", "--no-warn=unknown-key", "--no-warn=unknown-section", "--schema", s, vlans},
+         {"", vlans_err, 3}, expected{"", without_lines(vlans_err), 3}},
+        // Every file is checked; one that does not load outweighs one that
+        // does not pass.
+        {{"check", "--schema", s, fixture("repeat.conf"), values, good},
+         {"", "brelconfig: " + fixture("repeat.conf") +
+                  ":7: key \"y\" repeats in section \"a\" (first on line 6)\n" + values_err,
+          2},
+         expected{"", "brelconfig: " + fixture("repeat.conf") +
+                          ": key \"y\" repeats in section \"a\"\n" + without_lines(values_err),
+                  2}},
+        {{"check", "--schema", s, "-"}, {"", "", 0}, std::nullopt, read_text(good)},
+    });
+}
+
+// What a file holds is data: in findings, names and values are escaped and
+// cut, so that no control byte reaches the terminal and a line stays short.
+TEST(ToolCheckSchema, NamesAndValuesInFindingsPrintAsText)
+{
+    const std::string big(1024 * 1024, 'x');
+    const std::string shown_big = big.substr(0, 256);
+    const std::string s = scratch_file("messages.schema", "[n]\nlan_mtu = int\nbig = text(0,10)\n"
+                                                          "[\x1b[2Jbad]\nk = one-of(a\x07)\n");
+    const std::string conf = scratch_file("messages_check.conf",
+                                          "[n]\nlan_mtu = \x1b]0;owned\x07\nbig = " + big + "\n"
+                                          "k\x1b[31m 1\n" + big + " 2\n[\x1b[2Jbad]\nk = b\n");
+    const std::string lines =
+        conf + ":4: warning: key \"k\\x1b[31m 1\" has no value (did you mean \"k\\x1b[31m = 1\"?) [key-with-blank]\n" +
+        conf + ":5: warning: key \"" + shown_big + "[1048322 more bytes]\" has no value (did you mean \"" +
+        shown_big + "[1048320 more bytes] = 2\"?) [key-with-blank]\n";
+    const std::string schema_findings =
+        conf + ":2: key \"lan_mtu\" in section \"n\": \"\\x1b]0;owned\\x07\" is not a 32-bit integer (" + s + ":2)\n" +
+        conf + ":3: key \"big\" in section \"n\": \"" + shown_big + "[1048320 more bytes]\" is not a text of 0..10 bytes (" +
+        s + ":3)\n" +
+        conf + ":4: warning: key \"k\\x1b[31m 1\" in section \"n\" is not in the schema [unknown-key]\n" +
+        conf + ":5: warning: key \"" + shown_big + "[1048322 more bytes]\" in section \"n\" is not in the schema [unknown-key]\n" +
+        conf + ":7: key \"k\" in section \"\\x1b[2Jbad\": \"b\" is not one of a\\x07 (" + s + ":5)\n";
+    expect_cases({
+        {{"check", "--warn", "--schema", s, conf}, {"", lines + schema_findings, 3},
+         expected{"", lines + without_lines(schema_findings), 3}},
+    });
+    const outcome got = run({"check", "--warn", "--schema", s, conf});
+    for (std::size_t i = 0; i < got.err.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(got.err[i]);
+        ASSERT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7f)) << "a raw byte " << int(byte) << " at " << i;
+    }
+    EXPECT_LT(got.err.size(), 8u * 1024);
+}
+
+// A wrong schema stops check before any file, with the schema's line.
+TEST(ToolCheckSchema, AWrongSchemaExitsSixtyFourWithItsLine)
+{
+    const struct {
+        std::string content;
+        std::string reason;         // after "SCHEMA:"
+        std::string minimal_reason; // the three-call parser's, where it differs
+    } cases[] = {
+        {"[n]\nmtu = rnage(1,2)\n", "2: key \"mtu\": unknown type \"rnage\"",
+         " key \"mtu\": unknown type \"rnage\""},
+        {"[n]\nmtu = range(9000,576)\n", "2: key \"mtu\": MIN is above MAX in \"9000,576\"",
+         " key \"mtu\": MIN is above MAX in \"9000,576\""},
+        {"[n]\n\nmtu = range(576,x) required\n", "3: key \"mtu\": \"x\" is not a 32-bit integer",
+         " key \"mtu\": \"x\" is not a 32-bit integer"},
+        {"[n]\nmtu = int requird\n", "2: key \"mtu\": unexpected \"requird\" after the type",
+         " key \"mtu\": unexpected \"requird\" after the type"},
+        {"a = int\n[n]\nflag\n", "3: key \"flag\": no type given", " key \"flag\": no type given"},
+        {"a = int\nb = \"int\" x\n", "2: text after quoted value",
+         " key \"b\": unknown type \"\"int\"\""},
+        {"a = int\na = bool\n", "2: key \"a\" repeats in section \"\" (first on line 1)",
+         " key \"a\" repeats in section \"\""},
+    };
+    const std::string conf = fixture("values.conf");
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.content);
+        const std::string s = scratch_file("wrong" + std::to_string(n++) + ".schema", c.content);
+        const std::string &reason = parser == parser_kind::minimal ? c.minimal_reason : c.reason;
+        if (parser == parser_kind::any) {
+            continue; // the reasons are the parser's
+        }
+        const outcome got = run({"check", "--schema", s, conf, fixture("missing.conf")});
+        EXPECT_EQ(got.err, "brelconfig: " + s + ":" + reason + "\n");
+        EXPECT_EQ(got.status, 64);
+    }
+    const std::string gone = fixture("missing.schema");
+    expect_cases({
+        {{"check", "--schema", gone, conf}, {"", "brelconfig: " + gone + ": No such file or directory\n", 64},
+         expected{"", "brelconfig: " + gone + ": does not load: No such file or directory\n", 64}},
+    });
+}
+
+// The shipped schema: the example passes, mistakes.conf loads but fails,
+// broken.conf does not load.
+TEST(ToolCheckSchema, TheShippedExampleAndItsSchema)
+{
+    const std::string dir = example.substr(0, example.rfind('/') + 1);
+    const std::string s = dir + "device.schema";
+    const std::string mistakes = dir + "mistakes.conf";
+    const std::string broken = dir + "broken.conf";
+    // The warnings on lines first, then the schema's findings.
+    const std::string mistakes_lines =
+        mistakes + ":8: warning: key \"lan_netmask 255.255.255.0\" has no value (did you mean \"lan_netmask = 255.255.255.0\"?) [key-with-blank]\n" +
+        mistakes + ":14: warning: value of \"passphrase\" reads as \"c0rrect;horse\", then the comment \"#battery\" (quote the value to keep it) [inline-comment]\n";
+    const std::string mistakes_schema =
+        mistakes + ":8: warning: key \"lan_netmask 255.255.255.0\" in section \"network\" is not in the schema [unknown-key]\n" +
+        mistakes + ":9: key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000 (" + s + ":12)\n" +
+        mistakes + ":5: section \"network\": required key \"lan_netmask\" is missing (" + s + ":11)\n" +
+        mistakes + ":15: key \"channel\" in section \"wireless\": \"13\" is not one of auto, 1, 6, 11, 36, 40, 44, 48 (" + s + ":25)\n" +
+        mistakes + ":17: section \"vlan20\": required key \"ports\" is missing (" + s + ":50)\n";
+    // The three-call parser keeps quotes and comments in values.
+    const std::string minimal_example =
+        example + ": key \"ssid\" in section \"wireless\": \"\"Living Room\"              # quoted: keeps the space\" is not a text of 1..32 bytes (" + s + ")\n";
+    expect_cases({
+        {{"check", "--strict", "--schema", s, example}, {"", "", 0},
+         expected{"", minimal_example, 3}},
+        {{"check", "--strict", "--schema", s, mistakes}, {"", mistakes_lines + mistakes_schema, 3},
+         expected{"", mistakes_lines + without_lines(mistakes_schema), 3}},
+        {{"check", "--schema", s, broken},
+         {"", "brelconfig: " + broken + ":11: key \"channel\" repeats in section \"wireless\" (first on line 5)\n", 2},
+         expected{"", "brelconfig: " + broken + ": key \"channel\" repeats in section \"wireless\"\n", 2}},
+    });
+}
+
 TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
 {
     const std::string usage =
@@ -779,7 +1098,8 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
         "                      FILE SECTION KEY\n"
         "       brelconfig show FILE [SECTION]\n"
         "       brelconfig export [--prefix PREFIX] FILE SECTION\n"
-        "       brelconfig check FILE...\n"
+        "       brelconfig check [--warn] [--strict] [--no-warn=RULE]...\n"
+        "                        [--schema SCHEMA] FILE...\n"
         "       brelconfig set [--report] FILE SECTION KEY VALUE [SECTION KEY VALUE]...\n"
         "       brelconfig unset [--report] FILE SECTION KEY [SECTION KEY]...\n"
         "       brelconfig merge [--report] FILE CHANGES\n"
@@ -822,6 +1142,16 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
         {{"export", "--prefix", "a;b", example, "a"}, wrong("--prefix 'a;b' is not a shell name")},
         {{"export", "--prefix", "a", "--prefix", "b", example, "a"}, wrong("'--prefix' given twice")},
         {{"check"}, wrong("check needs FILE")},
+        {{"check", "--warn"}, wrong("check needs FILE")},
+        {{"check", "--no-warn=bogus", example}, wrong("--no-warn: no rule 'bogus'")},
+        {{"check", "--no-warn"}, wrong("--no-warn needs RULE")},
+        {{"check", "--schema"}, wrong("--schema needs SCHEMA")},
+        {{"check", "--schema", "a", "--schema=b", example}, wrong("'--schema' given twice")},
+        {{"check", "--warn", "--warn", example}, wrong("'--warn' given twice")},
+        {{"check", "--strict", "--strict", example}, wrong("'--strict' given twice")},
+        {{"check", "--werror", example}, wrong("unknown option '--werror'")},
+        {{"check", example, "--warn"}, {"", "brelconfig: --warn: No such file or directory\n", 2},
+         expected{"", "brelconfig: --warn: does not load: No such file or directory\n", 2}},
         {{"check", "-", example, "-"}, wrong("'-' given twice: standard input is read once")},
         // Nothing is read, locked or written after a usage error.
         {{"set", example, "a", "b"}, wrong("set needs FILE SECTION KEY VALUE")},
@@ -842,7 +1172,8 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
     for (const char *listed : {"get FILE SECTION KEY", "show FILE", "export FILE SECTION",
-                               "check FILE", "set FILE", "unset FILE", "merge FILE CHANGES",
+                               "check FILE", "--warn", "--strict", "--no-warn=RULE",
+                               "--schema SCHEMA", "set FILE", "unset FILE", "merge FILE CHANGES",
                                "--report", "Examples:", "Exit status"}) {
         EXPECT_NE(help.out.find(listed), std::string::npos) << listed;
     }

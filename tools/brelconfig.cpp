@@ -2,14 +2,14 @@
 // This file holds the commands and their arguments.
 #include "brelconfig.h"
 #include "change_commands.h"
+#include "check.h"
 #include "convert.h"
 #include "diagnose.h"
 #include "export.h"
 #include "listing.h"
-#include "pipe_operand.h"
+#include "load_operand.h"
 #include "printable.h"
 #include "show.h"
-#include "stdin_file.h"
 #include "text_view.h"
 
 #include <cerrno>
@@ -24,7 +24,6 @@
 namespace {
 
 constexpr const char *program = "brelconfig";
-constexpr const char *stdin_name = "(standard input)";
 
 // Exit statuses, as scripts test them: sysexits.h for usage and output.
 constexpr int exit_ok = 0;
@@ -39,7 +38,8 @@ constexpr const char *usage_text =
     "                      FILE SECTION KEY\n"
     "       brelconfig show FILE [SECTION]\n"
     "       brelconfig export [--prefix PREFIX] FILE SECTION\n"
-    "       brelconfig check FILE...\n"
+    "       brelconfig check [--warn] [--strict] [--no-warn=RULE]...\n"
+    "                        [--schema SCHEMA] FILE...\n"
     "       brelconfig set [--report] FILE SECTION KEY VALUE [SECTION KEY VALUE]...\n"
     "       brelconfig unset [--report] FILE SECTION KEY [SECTION KEY]...\n"
     "       brelconfig merge [--report] FILE CHANGES\n"
@@ -64,6 +64,20 @@ constexpr const char *help_text =
     "    --prefix PREFIX     NAME is PREFIX and the key, each byte that a shell\n"
     "                        name cannot hold written as _\n"
     "  check FILE...         print one line for each FILE that does not load\n"
+    "    --warn              and one for each line that loads but likely means\n"
+    "                        something else: FILE:LINE: warning: ... [RULE]\n"
+    "    --strict            as --warn, and any warning fails the FILE (exit 3)\n"
+    "    --no-warn=RULE      leave RULE out: key-with-blank, continuation,\n"
+    "                        broken-header, inline-comment, key-case, include,\n"
+    "                        unknown-section, unknown-key\n"
+    "    --schema SCHEMA     check each FILE against SCHEMA, a file of\n"
+    "                        [section] key = TYPE [required] lines: one line for\n"
+    "                        each value not of its TYPE and each required key\n"
+    "                        missing (exit 3); sections and keys that SCHEMA\n"
+    "                        does not name are warnings\n"
+    "                        TYPE: text, text(MIN,MAX), int, uint, range(MIN,MAX),\n"
+    "                        float, bool, one-of(A,B,...), ipv4, ipv6, ip, cidr,\n"
+    "                        mac, port, port-range, hostname, path, or(TYPE,...)\n"
     "  set FILE SECTION KEY VALUE...\n"
     "                        set each KEY of SECTION to VALUE, adding what is new\n"
     "  unset FILE SECTION KEY...\n"
@@ -85,6 +99,7 @@ constexpr const char *help_text =
     "  brelconfig show /etc/device.conf wireless\n"
     "  eval \"$(brelconfig export --prefix wifi_ /etc/device.conf wireless)\"\n"
     "  generate-config | brelconfig check -\n"
+    "  brelconfig check --strict --schema device.schema /etc/device.conf\n"
     "  brelconfig set /etc/device.conf network lan_mtu 1400\n"
     "  [ \"$(brelconfig merge --report /etc/device.conf new.conf)\" = changed ] &&\n"
     "      /etc/init.d/network restart\n"
@@ -92,8 +107,10 @@ constexpr const char *help_text =
     "Exit status: 0 done, 1 SECTION or KEY does not exist, 2 a FILE does not\n"
     "load (or changed while it was read, or its keys make no shell names, or a\n"
     "change cannot be written in the file syntax), 3 a --strict value is not\n"
-    "such a number, 64 wrong arguments, 74 the output or the changed FILE\n"
-    "cannot be written. Reasons go to standard error, one line each.\n";
+    "such a number, or a FILE loads but does not pass check, 64 wrong\n"
+    "arguments or a wrong SCHEMA, 74 the output or the changed FILE cannot be\n"
+    "written. Reasons, warnings and violations go to standard error, one line\n"
+    "each.\n";
 
 [[gnu::format(printf, 1, 2)]] int usage_error(const char *format, ...) noexcept
 {
@@ -180,52 +197,6 @@ int operand_error(const char *command, const char *needed, int count, int most,
         return usage_error("%s needs %s", command, needed);
     }
     return usage_error("unexpected operand '%s'", printable(operands[most]).c_str());
-}
-
-struct close_deleter {
-    void operator()(config_t *handle) const noexcept { config_close(handle); }
-};
-using handle_ptr = std::unique_ptr<config_t, close_deleter>;
-
-// A file named on the command line, loaded into the library.
-struct loaded_file {
-    stdin_file copy; // for "-"
-    const char *path = nullptr;
-    const char *shown = nullptr; // the name for messages
-    printable printable_path;
-    handle_ptr handle;
-};
-
-// Loads operand into file; false, with why on standard error, when it does
-// not load.
-bool load(const char *operand, loaded_file &file) noexcept
-{
-    file.path = operand;
-    file.printable_path = printable(operand);
-    file.shown = file.printable_path.c_str();
-    // Standard input, or a pipe named as <(command) gives it, is copied.
-    int error = 0;
-    if (std::strcmp(operand, "-") == 0) {
-        file.shown = stdin_name;
-        error = file.copy.copy_from(STDIN_FILENO);
-    } else if (const int pipe = open_anonymous_pipe(operand, error); pipe >= 0) {
-        error = file.copy.copy_from(pipe);
-        ::close(pipe);
-    }
-    if (error != 0) {
-        std::fprintf(stderr, "%s: %s: %s\n", program, file.shown, std::strerror(error));
-        return false;
-    }
-    if (file.copy.path()[0] != '\0') {
-        file.path = file.copy.path();
-    }
-    errno = 0;
-    file.handle.reset(config_open(file.path));
-    if (!file.handle) {
-        explain_load_failure(stderr, program, file.path, file.shown, errno);
-        return false;
-    }
-    return true;
 }
 
 // The names of a loaded file, read again from the parser, which must agree
@@ -408,7 +379,7 @@ int run_get(int argc, char **argv) noexcept
     const char *const section = operands[1];
     const char *const key = operands[2];
     loaded_file file;
-    if (!load(operands[0], file)) {
+    if (!load_operand(program, operands[0], file)) {
         return exit_load_failed;
     }
     const char *value = nullptr;
@@ -452,7 +423,7 @@ int run_show(int argc, char **argv) noexcept
     const char *const section = count == 2 ? operands[1] : nullptr;
     loaded_file file;
     listing names;
-    if (!load(operands[0], file) || !list_names(file, names)) {
+    if (!load_operand(program, operands[0], file) || !list_names(file, names)) {
         return exit_load_failed;
     }
     const section_run shown = section != nullptr ? find_section_run(names, section) : whole(names);
@@ -496,7 +467,7 @@ int run_export(int argc, char **argv) noexcept
     const std::string_view name_prefix = prefix != nullptr ? prefix : "";
     loaded_file file;
     listing names;
-    if (!load(operands[0], file) || !list_names(file, names)) {
+    if (!load_operand(program, operands[0], file) || !list_names(file, names)) {
         return exit_load_failed;
     }
     const char *const section = operands[1];
@@ -530,35 +501,6 @@ int run_export(int argc, char **argv) noexcept
     return finish(exit_ok);
 }
 
-int run_check(int argc, char **argv) noexcept
-{
-    option_reader options(argc, argv);
-    if (const int status = read_no_options(options); status != 0) {
-        return status;
-    }
-    const int count = options.operand_count();
-    char **const operands = options.operands();
-    if (count < 1) {
-        return usage_error("check needs FILE");
-    }
-    // Standard input can be read once only.
-    int from_stdin = 0;
-    for (int i = 0; i < count; ++i) {
-        from_stdin += std::strcmp(operands[i], "-") == 0 ? 1 : 0;
-    }
-    if (from_stdin > 1) {
-        return usage_error("'-' given twice: standard input is read once");
-    }
-    int status = exit_ok;
-    for (int i = 0; i < count; ++i) {
-        loaded_file file;
-        if (!load(operands[i], file)) {
-            status = exit_load_failed;
-        }
-    }
-    return finish(status);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -586,7 +528,7 @@ int main(int argc, char **argv)
         return run_export(argc - 2, argv + 2);
     }
     if (command == "check") {
-        return run_check(argc - 2, argv + 2);
+        return run_check(argc - 2, argv + 2, usage_error);
     }
     if (command == "set") {
         return run_set(argc - 2, argv + 2, usage_error);

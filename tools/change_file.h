@@ -8,6 +8,7 @@
 #define BRELCONFIG_TOOL_CHANGE_FILE_H
 
 #include "edit.h"
+#include "usage_error.h"
 
 #include <cstddef>
 
@@ -20,8 +21,6 @@ constexpr int usage = 64;
 constexpr int not_written = 74;
 } // namespace change_exit
 
-// Writes "PROGRAM: " and the formatted line, then the usage text; returns 64.
-using usage_error_function = int (*)(const char *format, ...) noexcept;
 
 struct change_request {
     const char *program;

@@ -4,6 +4,7 @@
 #include "change_commands.h"
 #include "diagnose.h"
 #include "listing.h"
+#include "load_operand.h"
 #include "printable.h"
 #include "stdin_file.h"
 
@@ -12,14 +13,6 @@
 #include <cstring>
 #include <memory>
 #include <unistd.h>
-
-namespace {
-
-struct close_deleter {
-    void operator()(config_t *handle) const noexcept { config_close(handle); }
-};
-
-} // namespace
 
 int run_merge(int argc, char **argv, usage_error_function usage_error) noexcept
 {
@@ -39,26 +32,15 @@ int run_merge(int argc, char **argv, usage_error_function usage_error) noexcept
         return usage_error("merge cannot change standard input");
     }
     // CHANGES loads whole, as any file, before anything is done.
-    stdin_file copy;
-    const char *path = operands[1];
-    const printable shown_name(path);
-    const char *shown = shown_name.c_str();
-    if (std::strcmp(path, "-") == 0) {
-        shown = "(standard input)";
-        if (const int error = copy.copy_from(STDIN_FILENO); error != 0) {
-            std::fprintf(stderr, "%s: %s: %s\n", program, shown, std::strerror(error));
-            return change_exit::not_loaded;
-        }
-        path = copy.path();
-    }
-    errno = 0;
-    const std::unique_ptr<config_t, close_deleter> handle(config_open(path));
-    if (!handle) {
-        explain_load_failure(stderr, program, path, shown, errno);
+    loaded_file file;
+    if (!load_operand(program, operands[1], file)) {
         return change_exit::not_loaded;
     }
+    const char *const path = file.path;
+    const char *const shown = file.shown;
+    config_t *const handle = file.handle.get();
     listing names;
-    const listing_status status = read_listing(path, handle.get(), false, names);
+    const listing_status status = read_listing(path, handle, false, names);
     if (status != listing_status::complete) {
         std::fprintf(stderr, "%s: %s: %s\n", program, shown,
                      status == listing_status::out_of_memory ? std::strerror(ENOMEM)

@@ -1,0 +1,73 @@
+#include "findings.h"
+
+#include "printable.h"
+
+namespace {
+
+constexpr const char *names[rule_count] = {
+    "key-with-blank", "continuation", "broken-header", "inline-comment",
+    "key-case",       "include",      "unknown-section", "unknown-key",
+};
+
+} // namespace
+
+const char *rule_name(rule r) noexcept
+{
+    return names[static_cast<std::size_t>(r)];
+}
+
+bool find_rule(std::string_view name, rule &found) noexcept
+{
+    for (std::size_t i = 0; i < rule_count; ++i) {
+        if (name == names[i]) {
+            found = static_cast<rule>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void check_report::where(unsigned long line) noexcept
+{
+    if (line != 0) {
+        std::fprintf(out_, "%s:%lu: ", file_, line);
+    } else {
+        std::fprintf(out_, "%s: ", file_);
+    }
+}
+
+bool check_report::begin_warning(rule r, unsigned long line) noexcept
+{
+    if (!options_.warn || options_.muted[static_cast<std::size_t>(r)]) {
+        return false;
+    }
+    ++warnings_;
+    where(line);
+    std::fputs("warning: ", out_);
+    return true;
+}
+
+void check_report::end_warning(rule r) noexcept
+{
+    std::fprintf(out_, " [%s]\n", rule_name(r));
+}
+
+void check_report::begin_violation(unsigned long line) noexcept
+{
+    ++violations_;
+    where(line);
+}
+
+void check_report::end_violation(const char *schema, unsigned long schema_line) noexcept
+{
+    if (schema_line != 0) {
+        std::fprintf(out_, " (%s:%lu)\n", schema, schema_line);
+    } else {
+        std::fprintf(out_, " (%s)\n", schema);
+    }
+}
+
+void write_quoted(std::FILE *out, std::string_view text) noexcept
+{
+    std::fprintf(out, "\"%s\"", printable(text).c_str());
+}

@@ -1,0 +1,78 @@
+// What check finds in a file that loads: warnings, each under a rule that
+// can be turned off, and schema violations. One line each, on out:
+//
+//   FILE:LINE: warning: key "lan_mtu 1500" has no value (...) [key-with-blank]
+//   FILE:LINE: key "lan_mtu" in section "network": "15OO" is not ... (SCHEMA:4)
+//
+// without ":LINE" where the parser in use tells no lines.
+#ifndef BRELCONFIG_TOOL_FINDINGS_H
+#define BRELCONFIG_TOOL_FINDINGS_H
+
+#include <cstddef>
+#include <cstdio>
+#include <string_view>
+
+enum class rule : unsigned char {
+    key_with_blank,
+    continuation,
+    broken_header,
+    inline_comment,
+    key_case,
+    include,
+    unknown_section,
+    unknown_key,
+};
+
+constexpr std::size_t rule_count = static_cast<std::size_t>(rule::unknown_key) + 1;
+
+// The rule's name, as --no-warn takes it and a warning ends with it.
+const char *rule_name(rule r) noexcept;
+
+// The rule named name; false when there is none.
+bool find_rule(std::string_view name, rule &found) noexcept;
+
+struct check_options {
+    bool warn = false;   // print warnings
+    bool strict = false; // and fail on them
+    bool muted[rule_count] = {};
+};
+
+// The findings in one file.
+class check_report {
+public:
+    // file is the file's name as messages show it (see printable.h).
+    check_report(std::FILE *out, const check_options &options, const char *file) noexcept
+        : out_(out), options_(options), file_(file)
+    {
+    }
+
+    // Starts a warning at line (0: none known) when its rule is on: true,
+    // and the caller writes what the line reads as, then calls end_warning.
+    bool begin_warning(rule r, unsigned long line) noexcept;
+    void end_warning(rule r) noexcept;
+
+    // Starts a schema violation at line, for the caller to write; then
+    // end_violation with the schema's name and line.
+    void begin_violation(unsigned long line) noexcept;
+    void end_violation(const char *schema, unsigned long schema_line) noexcept;
+
+    std::FILE *out() const noexcept { return out_; }
+
+    // Whether the file fails: a violation, or a warning under --strict.
+    bool failed() const noexcept { return violations_ != 0 || (options_.strict && warnings_ != 0); }
+
+private:
+    void where(unsigned long line) noexcept;
+
+    std::FILE *out_;
+    const check_options &options_;
+    const char *file_;
+    std::size_t warnings_ = 0;
+    std::size_t violations_ = 0;
+};
+
+// Writes text in double quotes, as messages show names and values: escaped
+// and cut as printable.h says.
+void write_quoted(std::FILE *out, std::string_view text) noexcept;
+
+#endif
