@@ -23,6 +23,7 @@ function(brel_runtime_free target)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "SHARED_LIBRARY")
     target_link_options(${target} PRIVATE -nostartfiles)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/relro_anchor.c)
   endif()
   # Coverage for the fuzzer, in the code it is meant to explore.
   if(BRELCONFIG_FUZZ)
