@@ -20,7 +20,7 @@ constexpr bool is_alnum(char c) noexcept
     return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-constexpr string_view slice(string_view s, std::size_t from, std::size_t to) noexcept
+constexpr string_view between(string_view s, std::size_t from, std::size_t to) noexcept
 {
     return {s.data() + from, to - from};
 }
@@ -35,7 +35,7 @@ constexpr string_view trim(string_view s) noexcept
     while (end > begin && is_blank(s[end - 1])) {
         --end;
     }
-    return slice(s, begin, end);
+    return between(s, begin, end);
 }
 
 struct named_kind {
@@ -92,7 +92,7 @@ public:
         if (!parse_type(root, 0)) {
             return false;
         }
-        const string_view rest = trim(slice(text_, at_, text_.size()));
+        const string_view rest = trim(between(text_, at_, text_.size()));
         required = rest == "required";
         if (!rest.empty() && !required) {
             return fail("unexpected %s after the type", rest);
@@ -133,9 +133,9 @@ private:
         }
         const std::size_t close = text_.find(')', at_);
         if (close == string_view::npos) {
-            return fail("missing ')' in %s", slice(text_, at_, text_.size()));
+            return fail("missing ')' in %s", between(text_, at_, text_.size()));
         }
-        inside = slice(text_, at_ + 1, close);
+        inside = between(text_, at_ + 1, close);
         at_ = close + 1;
         return true;
     }
@@ -151,8 +151,8 @@ private:
         if (comma == string_view::npos) {
             return fail("%s is not (MIN,MAX)", inside);
         }
-        const string_view low = trim(slice(inside, 0, comma));
-        const string_view high = trim(slice(inside, comma + 1, inside.size()));
+        const string_view low = trim(between(inside, 0, comma));
+        const string_view high = trim(between(inside, comma + 1, inside.size()));
         const char *what = lengths ? "%s is not a length in bytes" : "%s is not a 32-bit integer";
         if (!read_int(low, node.low) || (lengths && node.low < 0)) {
             return fail(what, low);
@@ -176,7 +176,7 @@ private:
         for (std::size_t from = 0;;) {
             std::size_t comma = inside.find(',', from);
             const std::size_t end = comma == string_view::npos ? inside.size() : comma;
-            if (trim(slice(inside, from, end)).empty()) {
+            if (trim(between(inside, from, end)).empty()) {
                 return fail("empty word in %s", inside);
             }
             if (comma == string_view::npos) {
@@ -219,7 +219,7 @@ private:
                 ++at_;
                 break;
             }
-            return fail("missing ')' in %s", slice(text_, at_, text_.size()));
+            return fail("missing ')' in %s", between(text_, at_, text_.size()));
         }
         if (count < 2) {
             return fail("%s needs two types or more", name);
@@ -230,13 +230,13 @@ private:
     bool parse_type(std::size_t &index, int depth) noexcept
     {
         if (depth > deepest) {
-            return fail("types nested too deeply at %s", slice(text_, at_, text_.size()));
+            return fail("types nested too deeply at %s", between(text_, at_, text_.size()));
         }
         const std::size_t start = at_;
         while (at_ < text_.size() && (is_alnum(text_[at_]) || text_[at_] == '-')) {
             ++at_;
         }
-        const string_view name = slice(text_, start, at_);
+        const string_view name = between(text_, start, at_);
         const named_kind *found = nullptr;
         for (const named_kind &k : kinds) {
             if (k.name == name) {
@@ -251,7 +251,7 @@ private:
                 ++end;
             }
             return fail(end == start ? "expected a type at %s" : "unknown type %s",
-                        end == start ? slice(text_, start, text_.size()) : slice(text_, start, end));
+                        end == start ? between(text_, start, text_.size()) : between(text_, start, end));
         }
         datatype_node node{found->kind, false, 0, 0, {}, no_node, no_node};
         const bool has_arguments = at_ < text_.size() && text_[at_] == '(';
@@ -303,7 +303,7 @@ bool is_one_of(string_view words, string_view value) noexcept
     for (std::size_t from = 0;;) {
         const std::size_t comma = words.find(',', from);
         const std::size_t end = comma == string_view::npos ? words.size() : comma;
-        if (trim(slice(words, from, end)) == value) {
+        if (trim(between(words, from, end)) == value) {
             return true;
         }
         if (comma == string_view::npos) {
@@ -339,7 +339,7 @@ bool is_ipv4(string_view value) noexcept
             return false;
         }
         unsigned long number = 0;
-        if (!plain_decimal(slice(value, from, dot), 3, number) || number > 255) {
+        if (!plain_decimal(between(value, from, dot), 3, number) || number > 255) {
             return false;
         }
         from = dot + 1;
@@ -369,7 +369,7 @@ bool is_ipv6(string_view value) noexcept
         }
         if (j < n && value[j] == '.') {
             // An IPv4 address ends the text and stands for two groups.
-            if (!is_ipv4(slice(value, i, n))) {
+            if (!is_ipv4(between(value, i, n))) {
                 return false;
             }
             groups += 2;
@@ -413,9 +413,9 @@ bool is_cidr(string_view value) noexcept
     if (slash == string_view::npos) {
         return false;
     }
-    const string_view address = slice(value, 0, slash);
+    const string_view address = between(value, 0, slash);
     unsigned long prefix = 0;
-    if (!plain_decimal(slice(value, slash + 1, value.size()), 3, prefix)) {
+    if (!plain_decimal(between(value, slash + 1, value.size()), 3, prefix)) {
         return false;
     }
     return (is_ipv4(address) && prefix <= 32) || (is_ipv6(address) && prefix <= 128);
@@ -467,8 +467,8 @@ bool is_port_range(string_view value) noexcept
     }
     unsigned long first = 0;
     unsigned long last = 0;
-    return port_value(slice(value, 0, dash), first) &&
-           port_value(slice(value, dash + 1, value.size()), last) && first <= last;
+    return port_value(between(value, 0, dash), first) &&
+           port_value(between(value, dash + 1, value.size()), last) && first <= last;
 }
 
 bool is_hostname(string_view value) noexcept
@@ -480,7 +480,7 @@ bool is_hostname(string_view value) noexcept
     for (;;) {
         std::size_t dot = value.find('.', from);
         const std::size_t end = dot == string_view::npos ? value.size() : dot;
-        const string_view label = slice(value, from, end);
+        const string_view label = between(value, from, end);
         if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') {
             return false;
         }
@@ -502,7 +502,7 @@ void write_words(std::FILE *out, string_view words) noexcept
     for (std::size_t from = 0;;) {
         const std::size_t comma = words.find(',', from);
         const std::size_t end = comma == string_view::npos ? words.size() : comma;
-        const string_view word = trim(slice(words, from, end));
+        const string_view word = trim(between(words, from, end));
         std::fprintf(out, "%s%s", first ? "" : ", ", printable(word).c_str());
         first = false;
         if (comma == string_view::npos) {
