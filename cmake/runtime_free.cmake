@@ -5,6 +5,15 @@
 # it out while nothing uses it, and the elf_interface test fails when
 # something does. --no-undefined turns any other missing symbol into a link
 # error here, not on the device.
+# On MIPS, whose GOT stays writable, a library without the C start files
+# holds nothing for -z relro to protect, and the linker then writes no
+# PT_GNU_RELRO segment, which hardening checks (lintian's among them) take
+# for a library built without it. ON links src/relro_anchor.c into each
+# shared library to give the segment something to cover; the firmware build
+# at -Os leaves it out, since on the device it protects nothing and costs
+# about 60 bytes against the library's size budget.
+option(BRELCONFIG_RELRO_SEGMENT "Give each shared library a PT_GNU_RELRO segment on every target" ON)
+
 function(brel_runtime_free target)
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>
@@ -23,7 +32,9 @@ function(brel_runtime_free target)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "SHARED_LIBRARY")
     target_link_options(${target} PRIVATE -nostartfiles)
-    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/relro_anchor.c)
+    if(BRELCONFIG_RELRO_SEGMENT)
+      target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/relro_anchor.c)
+    endif()
   endif()
   # Coverage for the fuzzer, in the code it is meant to explore.
   if(BRELCONFIG_FUZZ)
