@@ -50,23 +50,32 @@ public:
 
     table_scanner(char *, char *end) noexcept : end_(end) {}
 
-    // start: the buffer's start, or the last line's next.
-    line_marks line(char *start) noexcept
+    // start: the buffer's start, or the last line's next. Always inline,
+    // as next_that_matters: -Os would make each a call of its own per line.
+    [[gnu::always_inline]] line_marks line(char *start) noexcept
     {
-        char *equals = nullptr;
-        bool special = false;
         // A byte at a time up to the first that matters, most often the '='
         // after a short key: four at a time would overshoot it and need the
         // first of the four found.
         char *at = start;
-        while (kind(*at) == ordinary) {
+        unsigned k;
+        while ((k = kind(*at)) == ordinary) {
             ++at;
         }
+        char *equals = nullptr;
+        // Most lines stop first at the '=' after the key and then at their
+        // end: tested first and alone, they skip the dispatch below and its
+        // constants, which -Os loads again for every line.
+        if (k == equals_sign) {
+            equals = at;
+            at = next_that_matters(at + 1);
+            k = kind(*at);
+        }
+        if (k == newline) [[likely]] {
+            return {at, equals, false, at + 1};
+        }
+        bool special = false;
         for (;;) {
-            const unsigned k = kind(*at);
-            if (k == newline) {
-                return {at, equals, special, at + 1};
-            }
             if (k == equals_sign) {
                 equals = equals != nullptr ? equals : at;
             } else if (char *const next = rare_line_end(at, k)) {
@@ -75,6 +84,10 @@ public:
                 special = true;
             }
             at = next_that_matters(at + 1);
+            k = kind(*at);
+            if (k == newline) {
+                return {at, equals, special, at + 1};
+            }
         }
     }
 
@@ -98,7 +111,7 @@ private:
     // Four bytes to a branch until one of them matters; the NUL at end stops
     // it. Added, not or'ed: GCC masks an or of bytes, and the sum cannot
     // overflow. Then the first of the four, counted without a branch.
-    static char *next_that_matters(char *at) noexcept
+    [[gnu::always_inline]] static char *next_that_matters(char *at) noexcept
     {
         unsigned k0, k1, k2, k3;
         // The step comes first, so that at is the four's start after the loop.
