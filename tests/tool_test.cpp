@@ -1096,6 +1096,7 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
         {{"set", example, "a", "b", "1", "a", "b", "2"}, wrong("key 'b' in section 'a' given twice")},
         {{"unset", example, "a"}, wrong("unset needs FILE SECTION KEY")},
         {{"unset", example, "a", "b", "c"}, wrong("unset takes SECTION KEY in pairs")},
+        {{"unset", "-", "a", "b"}, wrong("unset cannot change standard input")},
         {{"unset", example, "a", "b", "a", "b"}, wrong("key 'b' in section 'a' given twice")},
         {{"merge", example}, wrong("merge needs FILE CHANGES")},
         {{"merge", example, "-", "x"}, wrong("unexpected operand 'x'")},
