@@ -9,19 +9,6 @@ constexpr std::string_view slice(std::string_view s, std::size_t from, std::size
     return {s.data() + from, to - from};
 }
 
-constexpr std::string_view trim(std::string_view s) noexcept
-{
-    std::size_t begin = 0;
-    std::size_t end = s.size();
-    while (begin < end && is_blank(s[begin])) {
-        ++begin;
-    }
-    while (end > begin && is_blank(s[end - 1])) {
-        --end;
-    }
-    return slice(s, begin, end);
-}
-
 // What may follow a section header or a closing quote: blanks, then nothing
 // or a comment.
 constexpr bool only_comment(std::string_view rest) noexcept

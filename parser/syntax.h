@@ -16,6 +16,20 @@ namespace brelparser {
     return c <= ' ' && (c == ' ' || c == '\t');
 }
 
+// s without the blanks at either end.
+constexpr std::string_view trim(std::string_view s) noexcept
+{
+    std::size_t begin = 0;
+    std::size_t end = s.size();
+    while (begin < end && is_blank(s[begin])) {
+        ++begin;
+    }
+    while (end > begin && is_blank(s[end - 1])) {
+        --end;
+    }
+    return {s.data() + begin, end - begin};
+}
+
 constexpr bool is_comment_mark(char c) noexcept { return c == '#' || c == ';'; }
 
 // Within a key or an unquoted value a comment mark starts a comment only

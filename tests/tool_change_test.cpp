@@ -9,6 +9,7 @@
 // quotes and inline comments as text, a change it would read otherwise must
 // be refused with the file unchanged.
 #include "scratch_file.h"
+#include "spawn_captured.h"
 
 #include <gtest/gtest.h>
 
@@ -22,16 +23,12 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -43,67 +40,6 @@ parser_kind parser = parser_kind::tree;
 std::vector<std::string> tool_command;
 std::string strace;
 std::string scratch_name; // this run's folder under TempDir
-
-struct outcome {
-    std::string out;
-    std::string err;
-    int status = -1; // the exit status; 128 + N for signal N
-};
-
-outcome spawn(std::vector<std::string> words, const std::string &input = {})
-{
-    static std::atomic<int> runs{0};
-    const std::string base = testing::TempDir() + scratch_name + "/run" + std::to_string(runs++);
-    const std::string out_path = base + ".out";
-    const std::string err_path = base + ".err";
-    std::vector<char *> argv;
-    for (std::string &w : words) {
-        argv.push_back(w.data());
-    }
-    argv.push_back(nullptr);
-    int pipe_ends[2];
-    if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
-        return {};
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_ends[0], 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    // The test ignores SIGPIPE (a tool may leave its input unread); the tool must not.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t pipe_signal;
-    sigemptyset(&pipe_signal);
-    sigaddset(&pipe_signal, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = 0;
-    outcome result;
-    const bool started = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    ::close(pipe_ends[0]);
-    for (std::size_t done = 0; started && done < input.size();) {
-        const ssize_t n = ::write(pipe_ends[1], input.data() + done, input.size() - done);
-        if (n <= 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(pipe_ends[1]);
-    if (started) {
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid) {
-            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-    }
-    result.out = read_text(out_path);
-    result.err = read_text(err_path);
-    ::unlink(out_path.c_str());
-    ::unlink(err_path.c_str());
-    return result;
-}
 
 outcome run(const std::vector<std::string> &args, const std::string &input = {})
 {

@@ -10,6 +10,7 @@
 // text, and tells no lines or causes), or a platform's, for which rows
 // whose outcome depends on the parser are left out.
 #include "scratch_file.h"
+#include "spawn_captured.h"
 #include "strict_cases.h"
 
 #include <gtest/gtest.h>
@@ -19,18 +20,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <optional>
-#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -43,68 +39,6 @@ std::vector<std::string> tool_command;
 std::string scratch_name;
 const std::string fixtures = BRELCONFIG_TOOL_FIXTURES;
 const std::string example = BRELCONFIG_EXAMPLE;
-
-struct outcome {
-    std::string out;
-    std::string err;
-    int status = -1;
-};
-
-// Runs words with input on standard input through a pipe, standard output
-// into out_path (read back when it is the scratch file) and standard error
-// into a file that is read back.
-outcome spawn(std::vector<std::string> words, const std::string &input = {},
-              const std::string &out_path = {})
-{
-    std::vector<char *> argv;
-    for (std::string &w : words) {
-        argv.push_back(w.data());
-    }
-    argv.push_back(nullptr);
-    const std::string captured = testing::TempDir() + scratch_name + "/run.out";
-    const std::string &stdout_path = out_path.empty() ? captured : out_path;
-    const std::string err_path = testing::TempDir() + scratch_name + "/run.err";
-    int pipe_ends[2];
-    if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
-        return {};
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_ends[0], 0);
-    posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    // The test ignores SIGPIPE (a tool may leave its input unread); the tool must not.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t pipe_signal;
-    sigemptyset(&pipe_signal);
-    sigaddset(&pipe_signal, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = 0;
-    outcome result;
-    const bool started = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    ::close(pipe_ends[0]);
-    for (std::size_t done = 0; started && done < input.size();) {
-        const ssize_t n = ::write(pipe_ends[1], input.data() + done, input.size() - done);
-        if (n <= 0) {
-            break; // the tool did not read it all
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(pipe_ends[1]);
-    if (started) {
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-            result.status = WEXITSTATUS(status);
-        }
-    }
-    result.out = out_path.empty() ? read_text(captured) : std::string();
-    result.err = read_text(err_path);
-    return result;
-}
 
 outcome run(const std::vector<std::string> &args, const std::string &input = {},
             const std::string &out_path = {})
@@ -1162,6 +1096,7 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
         {{"set", example, "a", "b", "1", "a", "b", "2"}, wrong("key 'b' in section 'a' given twice")},
         {{"unset", example, "a"}, wrong("unset needs FILE SECTION KEY")},
         {{"unset", example, "a", "b", "c"}, wrong("unset takes SECTION KEY in pairs")},
+        {{"unset", "-", "a", "b"}, wrong("unset cannot change standard input")},
         {{"unset", example, "a", "b", "a", "b"}, wrong("key 'b' in section 'a' given twice")},
         {{"merge", example}, wrong("merge needs FILE CHANGES")},
         {{"merge", example, "-", "x"}, wrong("unexpected operand 'x'")},

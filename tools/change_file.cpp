@@ -269,3 +269,39 @@ int refuse_repeats(const change *changes, std::size_t count, usage_error_functio
     }
     return 0;
 }
+
+int change_by_groups(int argc, char **argv, const grouped_changes &command,
+                     usage_error_function usage_error) noexcept
+{
+    bool report = false;
+    int first = 0;
+    if (const int status = read_change_options(argc, argv, report, first, usage_error); status != 0) {
+        return status;
+    }
+    const int group = command.remove ? 2 : 3;
+    const int count = argc - first;
+    char **const operands = argv + first;
+    if (count < 1 + group) {
+        return usage_error("%s", command.too_few);
+    }
+    if ((count - 1) % group != 0) {
+        return usage_error("%s", command.not_whole_groups);
+    }
+    if (std::strcmp(operands[0], "-") == 0) {
+        return usage_error("%s", command.not_standard_input);
+    }
+    const std::size_t changes_count = static_cast<std::size_t>((count - 1) / group);
+    malloc_ptr<change[]> changes;
+    std::size_t capacity = 0;
+    if (!reserve(changes, capacity, changes_count)) {
+        return change_exit::not_written;
+    }
+    for (std::size_t i = 0; i < changes_count; ++i) {
+        char **const at = operands + 1 + static_cast<std::size_t>(group) * i;
+        changes[i] = {at[0], at[1], command.remove ? std::string_view() : at[2], command.remove};
+    }
+    if (const int status = refuse_repeats(changes.get(), changes_count, usage_error); status != 0) {
+        return status;
+    }
+    return change_file({"brelconfig", operands[0], changes.get(), changes_count, !command.remove, report});
+}

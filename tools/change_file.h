@@ -43,4 +43,19 @@ int read_change_options(int argc, char **argv, bool &report, int &first,
 // A usage error when two changes name the same key; else 0.
 int refuse_repeats(const change *changes, std::size_t count, usage_error_function usage_error) noexcept;
 
+// A command that changes FILE by groups of operands after it: set's
+// SECTION KEY VALUE, unset's SECTION KEY. The lines are its usage errors.
+struct grouped_changes {
+    bool remove;                    // groups of SECTION KEY, removed; else SECTION KEY VALUE, set
+    const char *too_few;            // fewer operands than FILE and one group
+    const char *not_whole_groups;   // operands left over after the last group
+    const char *not_standard_input; // FILE is "-"
+};
+
+// Reads the options (as read_change_options), then FILE and the groups,
+// refuses repeats and makes the changes (change_file; a set may create
+// FILE); the exit status.
+int change_by_groups(int argc, char **argv, const grouped_changes &command,
+                     usage_error_function usage_error) noexcept;
+
 #endif

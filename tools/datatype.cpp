@@ -2,14 +2,17 @@
 
 #include "convert.h"
 #include "printable.h"
+#include "syntax.h"
 
 #include <cstring>
 
 namespace {
 
+// A datatype's words are blank-separated as the grammar's names and values are.
+using brelparser::is_blank;
+using brelparser::trim;
 using std::string_view;
 
-constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
 constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 constexpr bool is_hex(char c) noexcept
 {
@@ -23,19 +26,6 @@ constexpr bool is_alnum(char c) noexcept
 constexpr string_view between(string_view s, std::size_t from, std::size_t to) noexcept
 {
     return {s.data() + from, to - from};
-}
-
-constexpr string_view trim(string_view s) noexcept
-{
-    std::size_t begin = 0;
-    std::size_t end = s.size();
-    while (begin < end && is_blank(s[begin])) {
-        ++begin;
-    }
-    while (end > begin && is_blank(s[end - 1])) {
-        --end;
-    }
-    return between(s, begin, end);
 }
 
 struct named_kind {
