@@ -59,11 +59,16 @@ foreach(case
 endforeach()
 
 # ELF programs and shared objects under root (object files have no run path).
+# Only files that the linker could have made, executable or named as a shared
+# object, are read: other tests write and remove scratch files in the build
+# tree while this one runs, and file(READ) of one that is gone is an error.
 function(loadable_elf_files root out)
-  file(GLOB_RECURSE files LIST_DIRECTORIES false ${root}/*)
+  execute_process(COMMAND find ${root} -type f ( -perm /111 -o -name *.so* )
+    OUTPUT_VARIABLE listing ERROR_QUIET)
+  string(REPLACE "\n" ";" files "${listing}")
   set(found)
   foreach(file IN LISTS files)
-    if(IS_SYMLINK ${file})
+    if(file STREQUAL "" OR NOT EXISTS ${file})
       continue()
     endif()
     file(READ ${file} head LIMIT 18 HEX)
