@@ -356,6 +356,9 @@ TEST(ToolChange, KeepsModeOwnerAndSymbolicLinks)
     const std::string link = dir + "/link.conf";
     fs::create_symlink("../kept_target/real.conf", link);
     const std::string dotted = dir + "/../kept/link.conf";
+    // Left by a writer killed before its rename: its name is the next
+    // writer's, in the folder of the file the link names.
+    put(other + "/.real.conf.brelconfig-new", "[s]\nk = stale and longer\n");
     const outcome got = run({"set", dotted, "s", "k", "2"});
     ASSERT_EQ(got.status, 0) << got.err;
     EXPECT_TRUE(fs::is_symlink(link));
@@ -367,7 +370,8 @@ TEST(ToolChange, KeepsModeOwnerAndSymbolicLinks)
         EXPECT_EQ(now.owner, 65534u);
         EXPECT_EQ(now.group, 65534u);
     }
-    // The new file was made beside the file it replaced, and is gone.
+    // The new file was made beside the file it replaced, over the stale
+    // one, and is gone.
     EXPECT_EQ(entries(dir), names{"link.conf"});
     EXPECT_EQ(entries(other), names{"real.conf"});
     const std::string secret = put(dir + "/secret.conf", "k = 1\n");
