@@ -256,6 +256,9 @@ int read_change_options(int argc, char **argv, bool &report, int &first,
     return 0;
 }
 
+namespace {
+
+// A usage error when two changes name the same key; else 0.
 int refuse_repeats(const change *changes, std::size_t count, usage_error_function usage_error) noexcept
 {
     for (std::size_t i = 0; i < count; ++i) {
@@ -269,6 +272,8 @@ int refuse_repeats(const change *changes, std::size_t count, usage_error_functio
     }
     return 0;
 }
+
+} // namespace
 
 int change_by_groups(int argc, char **argv, const grouped_changes &command,
                      usage_error_function usage_error) noexcept

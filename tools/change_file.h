@@ -40,9 +40,6 @@ int change_file(const change_request &request) noexcept;
 int read_change_options(int argc, char **argv, bool &report, int &first,
                         usage_error_function usage_error) noexcept;
 
-// A usage error when two changes name the same key; else 0.
-int refuse_repeats(const change *changes, std::size_t count, usage_error_function usage_error) noexcept;
-
 // A command that changes FILE by groups of operands after it: set's
 // SECTION KEY VALUE, unset's SECTION KEY. The lines are its usage errors.
 struct grouped_changes {
