@@ -39,6 +39,17 @@ constexpr bool comment_at(std::string_view s, std::size_t i) noexcept
     return is_comment_mark(s[i]) && i > 0 && is_blank(s[i - 1]);
 }
 
+// Whether a key or an unquoted value written as s would end at a comment.
+constexpr bool has_comment(std::string_view s) noexcept
+{
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (comment_at(s, i)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 enum class line_kind { blank, section, entry, error };
 
 struct parsed_line {

@@ -1,6 +1,10 @@
 #include "schema.h"
 
 #include "diagnose.h"
+#include "exit_status.h"
+#include "load_operand.h"
+#include "program.h"
+#include "message.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,16 +14,13 @@ namespace {
 
 using std::string_view;
 
-constexpr int exit_bad_schema = 64;
-constexpr int exit_failed = 2;
-
-int out_of_memory(const char *program, const char *shown) noexcept
+int out_of_memory(const char *shown) noexcept
 {
-    std::fprintf(stderr, "%s: %s: %s\n", program, shown, std::strerror(ENOMEM));
-    return exit_failed;
+    say_errno(shown, ENOMEM);
+    return exit_status::not_loaded;
 }
 
-void where(const char *program, const schema &rules, unsigned long line) noexcept
+void where(const schema &rules, unsigned long line) noexcept
 {
     if (line != 0) {
         std::fprintf(stderr, "%s: %s:%lu: ", program, rules.shown, line);
@@ -28,10 +29,9 @@ void where(const char *program, const schema &rules, unsigned long line) noexcep
     }
 }
 
-int bad_type(const char *program, const schema &rules, const listed_name &key,
-             const datatype_error &error) noexcept
+int bad_type(const schema &rules, const listed_name &key, const datatype_error &error) noexcept
 {
-    where(program, rules, key.line);
+    where(rules, key.line);
     std::fputs("key ", stderr);
     write_quoted(stderr, key.key);
     std::fputs(": ", stderr);
@@ -45,7 +45,7 @@ int bad_type(const char *program, const schema &rules, const listed_name &key,
         std::fwrite(what.data() + near + 2, 1, what.size() - near - 2, stderr);
     }
     std::putc('\n', stderr);
-    return exit_bad_schema;
+    return exit_status::usage;
 }
 
 // The schema section that governs a file's section, or null.
@@ -234,7 +234,7 @@ bool matches_pattern(string_view pattern, string_view name) noexcept
     return p == pattern.size();
 }
 
-int load_schema(const char *program, const char *path, schema &out) noexcept
+int load_schema(const char *path, schema &out) noexcept
 {
     out.shown_name = printable(path);
     out.shown = out.shown_name.c_str();
@@ -242,24 +242,23 @@ int load_schema(const char *program, const char *path, schema &out) noexcept
     out.handle.reset(config_open(path));
     if (!out.handle) {
         explain_load_failure(stderr, program, path, out.shown, errno);
-        return exit_bad_schema;
+        return exit_status::usage;
     }
-    switch (read_listing(path, out.handle.get(), parser_has_diagnostics(), out.names)) {
+    switch (list_names(path, out.shown, out.handle.get(), parser_has_diagnostics(), out.names)) {
     case listing_status::complete:
         break;
     case listing_status::out_of_memory:
-        return out_of_memory(program, out.shown);
+        return exit_status::not_loaded;
     case listing_status::not_opened:
     case listing_status::disagrees:
     case listing_status::repeats:
-        std::fprintf(stderr, "%s: %s: changed while it was read\n", program, out.shown);
-        return exit_bad_schema;
+        return exit_status::usage;
     }
     const std::size_t count = out.names.count;
     std::size_t key_capacity = 0;
     std::size_t section_capacity = 0;
     if (!reserve(out.keys, key_capacity, count)) {
-        return out_of_memory(program, out.shown);
+        return out_of_memory(out.shown);
     }
     for (std::size_t i = 0; i < count; ++i) {
         const listed_name &name = out.names.names[i];
@@ -268,14 +267,14 @@ int load_schema(const char *program, const char *path, schema &out) noexcept
         key.name = &name;
         if (!parse_datatype(name.value, out.types, key.type, key.required, error)) {
             if (error.what == nullptr) {
-                return out_of_memory(program, out.shown);
+                return out_of_memory(out.shown);
             }
-            return bad_type(program, out, name, error);
+            return bad_type(out, name, error);
         }
         // Names are sorted by section: a new one starts a run.
         if (i == 0 || std::strcmp(name.section, out.names.names[i - 1].section) != 0) {
             if (!reserve(out.sections, section_capacity, out.section_count + 1)) {
-                return out_of_memory(program, out.shown);
+                return out_of_memory(out.shown);
             }
             out.sections[out.section_count++] = {name.section,
                                                  std::strchr(name.section, '*') != nullptr, i, 0};

@@ -16,11 +16,10 @@
 #include "brelconfig.h"
 #include "datatype.h"
 #include "findings.h"
+#include "handle.h"
 #include "listing.h"
 #include "printable.h"
 #include "source_lines.h"
-
-#include <memory>
 
 struct schema_key {
     const listed_name *name; // in the schema's listing
@@ -35,14 +34,10 @@ struct schema_section {
     std::size_t key_count;
 };
 
-struct schema_closer {
-    void operator()(config_t *handle) const noexcept { config_close(handle); }
-};
-
 struct schema {
     printable shown_name;        // its name in messages
     const char *shown = nullptr; // that name's text
-    std::unique_ptr<config_t, schema_closer> handle; // holds the types' texts
+    handle_ptr handle;           // holds the types' texts
     listing names;
     datatype_pool types;
     malloc_ptr<schema_key[]> keys;
@@ -55,7 +50,7 @@ bool matches_pattern(std::string_view pattern, std::string_view name) noexcept;
 
 // Loads the schema at path into out: 0, or the exit status after one line
 // on standard error saying why not ("PROGRAM: SCHEMA:LINE: ...").
-int load_schema(const char *program, const char *path, schema &out) noexcept;
+int load_schema(const char *path, schema &out) noexcept;
 
 // Reports each way in which the file, its names as listed against its
 // handle (with lines where the parser tells them) and its source lines,

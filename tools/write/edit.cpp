@@ -6,7 +6,7 @@
 
 namespace {
 
-using brelparser::comment_at;
+using brelparser::has_comment;
 using brelparser::is_blank;
 using brelparser::is_comment_mark;
 using brelparser::line_kind;
@@ -33,16 +33,6 @@ const char *line_break_reason(std::string_view s) noexcept
 constexpr bool blank_at_either_end(std::string_view s) noexcept
 {
     return !s.empty() && (is_blank(s.front()) || is_blank(s.back()));
-}
-
-bool has_comment(std::string_view s) noexcept
-{
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (comment_at(s, i)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // Whether line, as the grammar read it, is key = value (quotes unescaped).

@@ -1,5 +1,7 @@
 #include "commit_file.h"
+
 #include "text_view.h"
+#include "write_all.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -41,21 +43,6 @@ int lock_exclusively(int fd) noexcept
 bool same_file(const struct stat &a, const struct stat &b) noexcept
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool write_all(int fd, std::string_view text) noexcept
-{
-    while (!text.empty()) {
-        const ssize_t done = ::write(fd, text.data(), text.size());
-        if (done < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(done));
-    }
-    return true;
 }
 
 // Whether the file at fd holds exactly text: a write that claimed more than

@@ -8,7 +8,7 @@
 
 namespace {
 
-using brelparser::comment_at;
+using brelparser::has_comment;
 using brelparser::is_blank;
 using brelparser::is_comment_mark;
 
@@ -22,17 +22,6 @@ constexpr bool blank_at_either_end(std::string_view s) noexcept
 constexpr bool has_line_end(std::string_view s) noexcept
 {
     return s.find_first_of("\r\n") != std::string_view::npos;
-}
-
-// Whether a key or an unquoted value would end at a comment.
-constexpr bool has_comment(std::string_view s) noexcept
-{
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (comment_at(s, i)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // The grammar trims a header's name and ends it at the first ']'; it trims

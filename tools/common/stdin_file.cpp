@@ -1,5 +1,7 @@
 #include "stdin_file.h"
 
+#include "write_all.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -43,22 +45,6 @@ int private_file() noexcept
     return copy;
 }
 
-bool write_all(int fd, const char *data, size_t size) noexcept
-{
-    while (size != 0) {
-        const ssize_t done = ::write(fd, data, size);
-        if (done < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += done;
-        size -= static_cast<size_t>(done);
-    }
-    return true;
-}
-
 } // namespace
 
 stdin_file::~stdin_file()
@@ -86,7 +72,7 @@ int stdin_file::copy_from(int from) noexcept
             }
             return errno;
         }
-        if (!write_all(fd_, buffer, static_cast<size_t>(got))) {
+        if (!write_all(fd_, std::string_view(buffer, static_cast<size_t>(got)))) {
             return errno;
         }
     }

@@ -1,0 +1,131 @@
+#include "usage.h"
+
+#include "exit_status.h"
+#include "printable.h"
+#include "program.h"
+
+#include <cstdarg>
+
+namespace {
+
+constexpr const char *usage_text =
+    "usage: brelconfig get [--int | --float | --bool TRUE-TEXT] [--strict] [--default TEXT]\n"
+    "                      FILE SECTION KEY\n"
+    "       brelconfig show FILE [SECTION]\n"
+    "       brelconfig export [--prefix PREFIX] FILE SECTION\n"
+    "       brelconfig check [--warn] [--strict] [--no-warn=RULE]...\n"
+    "                        [--schema SCHEMA] FILE...\n"
+    "       brelconfig set [--report] FILE SECTION KEY VALUE [SECTION KEY VALUE]...\n"
+    "       brelconfig unset [--report] FILE SECTION KEY [SECTION KEY]...\n"
+    "       brelconfig merge [--report] FILE CHANGES\n"
+    "       brelconfig --help | --version\n";
+
+constexpr const char *help_text =
+    "\n"
+    "Reads configuration files through libbrelconfig. A FILE of - is standard\n"
+    "input. SECTION \"\" holds the keys before the first header.\n"
+    "\n"
+    "  get FILE SECTION KEY  print the value of KEY in SECTION\n"
+    "    --int               read as a 32-bit decimal integer, as the library does\n"
+    "    --float             read as a float\n"
+    "    --bool TRUE-TEXT    1 when the value is TRUE-TEXT byte for byte, else 0\n"
+    "    --strict            with --int or --float: the whole value must be such a\n"
+    "                        number, else exit 3\n"
+    "    --default TEXT      print TEXT, read the same way, when SECTION or KEY does\n"
+    "                        not exist (a FILE that does not load still exits 2)\n"
+    "  show FILE [SECTION]   print the sections and keys, or one section, in the\n"
+    "                        file syntax\n"
+    "  export FILE SECTION   print NAME='value' for each key of SECTION, for eval\n"
+    "    --prefix PREFIX     NAME is PREFIX and the key, each byte that a shell\n"
+    "                        name cannot hold written as _\n"
+    "  check FILE...         print one line for each FILE that does not load\n"
+    "    --warn              and one for each line that loads but likely means\n"
+    "                        something else: FILE:LINE: warning: ... [RULE]\n"
+    "    --strict            as --warn, and any warning fails the FILE (exit 3)\n"
+    "    --no-warn=RULE      leave RULE out: key-with-blank, continuation,\n"
+    "                        broken-header, inline-comment, key-case, include,\n"
+    "                        unknown-section, unknown-key\n"
+    "    --schema SCHEMA     check each FILE against SCHEMA, a file of\n"
+    "                        [section] key = TYPE [required] lines: one line for\n"
+    "                        each value not of its TYPE and each required key\n"
+    "                        missing (exit 3); sections and keys that SCHEMA\n"
+    "                        does not name are warnings\n"
+    "                        TYPE: text, text(MIN,MAX), int, uint, range(MIN,MAX),\n"
+    "                        float, bool, one-of(A,B,...), ipv4, ipv6, ip, cidr,\n"
+    "                        mac, port, port-range, hostname, path, or(TYPE,...)\n"
+    "  set FILE SECTION KEY VALUE...\n"
+    "                        set each KEY of SECTION to VALUE, adding what is new\n"
+    "  unset FILE SECTION KEY...\n"
+    "                        remove each KEY of SECTION; all must exist\n"
+    "  merge FILE CHANGES    set every entry of CHANGES, a file in the file syntax\n"
+    "                        (- for standard input)\n"
+    "    --report            print \"changed\" or \"unchanged\"\n"
+    "\n"
+    "set, unset and merge make one change each: all of it or none. A FILE that\n"
+    "does not load is not changed; set and merge make a missing FILE. Lines\n"
+    "that a change does not touch keep their bytes. The new text must load,\n"
+    "with the parser in use, as the old entries with the change, else nothing\n"
+    "is written; it is written to a new file beside FILE, synced and renamed\n"
+    "over FILE (a symbolic link is followed), so a reader sees the old or the\n"
+    "new file whole. A change that changes nothing writes nothing.\n"
+    "\n"
+    "Examples:\n"
+    "  brelconfig get --int --default 1500 /etc/device.conf network lan_mtu\n"
+    "  brelconfig show /etc/device.conf wireless\n"
+    "  eval \"$(brelconfig export --prefix wifi_ /etc/device.conf wireless)\"\n"
+    "  generate-config | brelconfig check -\n"
+    "  brelconfig check --strict --schema device.schema /etc/device.conf\n"
+    "  brelconfig set /etc/device.conf network lan_mtu 1400\n"
+    "  [ \"$(brelconfig merge --report /etc/device.conf new.conf)\" = changed ] &&\n"
+    "      /etc/init.d/network restart\n"
+    "\n"
+    "Exit status: 0 done, 1 SECTION or KEY does not exist, 2 a FILE does not\n"
+    "load (or changed while it was read, or its keys make no shell names, or a\n"
+    "change cannot be written in the file syntax), 3 a --strict value is not\n"
+    "such a number, or a FILE loads but does not pass check, 64 wrong\n"
+    "arguments or a wrong SCHEMA, 74 the output or the changed FILE cannot be\n"
+    "written. Reasons, warnings and violations go to standard error, one line\n"
+    "each.\n";
+
+} // namespace
+
+void print_usage(std::FILE *out) noexcept
+{
+    std::fputs(usage_text, out);
+}
+
+void print_help(std::FILE *out) noexcept
+{
+    std::fputs(help_text, out);
+}
+
+int usage_error(const char *format, ...) noexcept
+{
+    std::fprintf(stderr, "%s: ", program);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::putc('\n', stderr);
+    print_usage(stderr);
+    return exit_status::usage;
+}
+
+int given_twice(const char *option) noexcept
+{
+    return usage_error("'%s' given twice", printable(option).c_str());
+}
+
+int unknown_option(const char *option) noexcept
+{
+    return usage_error("unknown option '%s'", printable(option).c_str());
+}
+
+int operand_error(const char *command, const char *needed, int count, int most,
+                  char **operands) noexcept
+{
+    if (count < most) {
+        return usage_error("%s needs %s", command, needed);
+    }
+    return usage_error("unexpected operand '%s'", printable(operands[most]).c_str());
+}

@@ -1,0 +1,28 @@
+// What the tool says about its own arguments: the usage and help texts,
+// and the usage errors, each one line on standard error before the usage.
+#ifndef BRELCONFIG_TOOL_USAGE_H
+#define BRELCONFIG_TOOL_USAGE_H
+
+#include <cstdio>
+
+// Every command's usage lines.
+void print_usage(std::FILE *out) noexcept;
+
+// What each command and option does, the examples and the exit statuses:
+// what --help prints after the usage.
+void print_help(std::FILE *out) noexcept;
+
+// Writes "PROGRAM: " and the formatted line, then the usage, to standard
+// error; returns the usage status, 64.
+[[gnu::format(printf, 1, 2)]] int usage_error(const char *format, ...) noexcept;
+
+// The usage errors that several commands give.
+int given_twice(const char *option) noexcept;
+int unknown_option(const char *option) noexcept;
+
+// Too few operands ("COMMAND needs NEEDED"), or more than most (the first
+// one too many is named).
+int operand_error(const char *command, const char *needed, int count, int most,
+                  char **operands) noexcept;
+
+#endif

@@ -1,0 +1,78 @@
+#include "change_options.h"
+
+#include "change_file.h"
+#include "exit_status.h"
+#include "heap.h"
+#include "printable.h"
+#include "usage.h"
+
+#include <cstring>
+
+namespace {
+
+// A usage error when two changes name the same key; else 0.
+int refuse_repeats(const change *changes, std::size_t count) noexcept
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (changes[j].section == changes[i].section && changes[j].key == changes[i].key) {
+                return usage_error("key '%s' in section '%s' given twice",
+                                   printable(changes[i].key).c_str(),
+                                   printable(changes[i].section).c_str());
+            }
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int read_change_options(option_reader &options, bool &report) noexcept
+{
+    report = false;
+    while (options.next()) {
+        if (!options.is("--report")) {
+            return unknown_option(options.option());
+        }
+        if (report) {
+            return given_twice("--report");
+        }
+        report = true;
+    }
+    return 0;
+}
+
+int change_by_groups(int argc, char **argv, const grouped_changes &command) noexcept
+{
+    option_reader options(argc, argv);
+    bool report = false;
+    if (const int status = read_change_options(options, report); status != 0) {
+        return status;
+    }
+    const int group = command.remove ? 2 : 3;
+    const int count = options.operand_count();
+    char **const operands = options.operands();
+    if (count < 1 + group) {
+        return usage_error("%s", command.too_few);
+    }
+    if ((count - 1) % group != 0) {
+        return usage_error("%s", command.not_whole_groups);
+    }
+    if (std::strcmp(operands[0], "-") == 0) {
+        return usage_error("%s", command.not_standard_input);
+    }
+    const std::size_t changes_count = static_cast<std::size_t>((count - 1) / group);
+    malloc_ptr<change[]> changes;
+    std::size_t capacity = 0;
+    if (!reserve(changes, capacity, changes_count)) {
+        return exit_status::not_written;
+    }
+    for (std::size_t i = 0; i < changes_count; ++i) {
+        char **const at = operands + 1 + static_cast<std::size_t>(group) * i;
+        changes[i] = {at[0], at[1], command.remove ? std::string_view() : at[2], command.remove};
+    }
+    if (const int status = refuse_repeats(changes.get(), changes_count); status != 0) {
+        return status;
+    }
+    return change_file({operands[0], changes.get(), changes_count, !command.remove, report});
+}

@@ -1,0 +1,108 @@
+// check [--warn] [--strict] [--no-warn=RULE]... [--schema SCHEMA] FILE...:
+// whether files load, and mean what they likely should.
+#include "commands.h"
+
+#include "check_file.h"
+#include "exit_status.h"
+#include "option_reader.h"
+#include "printable.h"
+#include "program.h"
+#include "schema.h"
+#include "usage.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct check_request {
+    check_options options;
+    const char *schema = nullptr;
+};
+
+// Reads check's options into request: 0, or the usage status.
+int read_check_options(option_reader &options, check_request &request) noexcept
+{
+    bool warn_given = false;
+    while (options.next()) {
+        const char *text = nullptr;
+        if (options.is("--warn")) {
+            if (warn_given) {
+                return given_twice("--warn");
+            }
+            warn_given = true;
+            request.options.warn = true;
+        } else if (options.is("--strict")) {
+            if (request.options.strict) {
+                return given_twice("--strict");
+            }
+            request.options.strict = true;
+            request.options.warn = true;
+        } else if (options.is("--no-warn", "RULE", text)) {
+            if (options.failed()) {
+                return exit_status::usage;
+            }
+            rule muted{};
+            if (!find_rule(text, muted)) {
+                return usage_error("--no-warn: no rule '%s'", printable(text).c_str());
+            }
+            request.options.muted[static_cast<std::size_t>(muted)] = true;
+        } else if (options.is("--schema", "SCHEMA", text)) {
+            if (options.failed()) {
+                return exit_status::usage;
+            }
+            if (request.schema != nullptr) {
+                return given_twice("--schema");
+            }
+            request.schema = text;
+        } else {
+            return unknown_option(options.option());
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int run_check(int argc, char **argv) noexcept
+{
+    option_reader options(argc, argv);
+    check_request request;
+    if (const int status = read_check_options(options, request); status != 0) {
+        return status;
+    }
+    const int count = options.operand_count();
+    char **const operands = options.operands();
+    if (count < 1) {
+        return usage_error("check needs FILE");
+    }
+    // Standard input can be read once only.
+    int from_stdin = 0;
+    for (int i = 0; i < count; ++i) {
+        from_stdin += std::strcmp(operands[i], "-") == 0 ? 1 : 0;
+    }
+    if (from_stdin > 1) {
+        return usage_error("'-' given twice: standard input is read once");
+    }
+    // Findings go to standard error, a line at a time rather than a write
+    // for each part of one: a file may have many.
+    static char line_buffer[BUFSIZ];
+    std::setvbuf(stderr, line_buffer, _IOLBF, sizeof line_buffer);
+    schema rules;
+    if (request.schema != nullptr) {
+        if (const int status = load_schema(request.schema, rules); status != 0) {
+            return status;
+        }
+    }
+    // A file that does not load outweighs one that does not pass.
+    int status = exit_status::ok;
+    for (int i = 0; i < count; ++i) {
+        const int outcome =
+            check_file(operands[i], request.options, request.schema != nullptr ? &rules : nullptr);
+        if (outcome == exit_status::not_loaded ||
+            (outcome == exit_status::not_passed && status == exit_status::ok)) {
+            status = outcome;
+        }
+    }
+    return status;
+}

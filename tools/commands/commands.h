@@ -1,0 +1,15 @@
+// The tool's commands, one file each, as main's table names them. Each
+// takes the arguments after its name and returns the exit status
+// (common/exit_status.h).
+#ifndef BRELCONFIG_TOOL_COMMANDS_H
+#define BRELCONFIG_TOOL_COMMANDS_H
+
+int run_get(int argc, char **argv) noexcept;
+int run_show(int argc, char **argv) noexcept;
+int run_export(int argc, char **argv) noexcept;
+int run_check(int argc, char **argv) noexcept;
+int run_set(int argc, char **argv) noexcept;
+int run_unset(int argc, char **argv) noexcept;
+int run_merge(int argc, char **argv) noexcept;
+
+#endif

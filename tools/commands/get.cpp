@@ -1,0 +1,195 @@
+// get [--int | --float | --bool TRUE-TEXT] [--strict] [--default TEXT]
+//     FILE SECTION KEY: one value, as the library's getters read it.
+#include "commands.h"
+
+#include "brelconfig.h"
+#include "convert.h"
+#include "exit_status.h"
+#include "load_operand.h"
+#include "option_reader.h"
+#include "output.h"
+#include "printable.h"
+#include "program.h"
+#include "usage.h"
+#include "message.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+enum class value_type { text, integer, floating, boolean };
+
+// Whether text passes --strict for type, which is integer or floating.
+bool strictly_reads(value_type type, const char *text) noexcept
+{
+    int32_t number = 0;
+    float real = 0;
+    return type == value_type::integer ? strict_int(text, number) : strict_float(text, real);
+}
+
+const char *number_kind(value_type type) noexcept
+{
+    return type == value_type::integer ? "a 32-bit integer" : "a float";
+}
+
+struct get_request {
+    value_type type = value_type::text;
+    const char *true_text = nullptr;
+    bool strict = false;
+    const char *default_text = nullptr;
+};
+
+// The option that asks for type, without any "=TEXT".
+const char *type_option(value_type type) noexcept
+{
+    return type == value_type::integer    ? "--int"
+           : type == value_type::floating ? "--float"
+                                          : "--bool";
+}
+
+// Reads get's options into request; 0, or the usage status.
+int read_get_options(option_reader &options, get_request &request) noexcept
+{
+    while (options.next()) {
+        value_type type = value_type::text;
+        const char *text = nullptr;
+        if (options.is("--int")) {
+            type = value_type::integer;
+        } else if (options.is("--float")) {
+            type = value_type::floating;
+        } else if (options.is("--bool", "TRUE-TEXT", text)) {
+            type = value_type::boolean;
+        } else if (options.is("--strict")) {
+            if (request.strict) {
+                return given_twice("--strict");
+            }
+            request.strict = true;
+            continue;
+        } else if (options.is("--default", "TEXT", text)) {
+            if (options.failed()) {
+                return exit_status::usage;
+            }
+            if (request.default_text != nullptr) {
+                return given_twice("--default");
+            }
+            request.default_text = text;
+            continue;
+        } else {
+            return unknown_option(options.option());
+        }
+        if (options.failed()) {
+            return exit_status::usage;
+        }
+        if (request.type != value_type::text) {
+            if (request.type == type) {
+                return given_twice(type_option(type));
+            }
+            return usage_error("%s and %s exclude each other", type_option(request.type),
+                               type_option(type));
+        }
+        request.type = type;
+        request.true_text = text;
+    }
+    if (request.strict && request.type != value_type::integer &&
+        request.type != value_type::floating) {
+        return usage_error("--strict needs --int or --float");
+    }
+    // Checked whether or not the key exists, so that a script's mistake
+    // shows every time.
+    if (request.strict && request.default_text != nullptr &&
+        !strictly_reads(request.type, request.default_text)) {
+        return usage_error("--default '%s' is not %s", printable(request.default_text).c_str(),
+                           number_kind(request.type));
+    }
+    return 0;
+}
+
+// A default, read as the library reads a found value.
+void print_default(const get_request &request) noexcept
+{
+    const char *text = request.default_text;
+    switch (request.type) {
+    case value_type::text:
+        std::puts(text);
+        break;
+    case value_type::integer:
+        std::printf("%ld\n", static_cast<long>(lenient_int(text)));
+        break;
+    case value_type::floating:
+        print_float(stdout, lenient_float(text));
+        break;
+    case value_type::boolean:
+        std::puts(std::strcmp(text, request.true_text) == 0 ? "1" : "0");
+        break;
+    }
+}
+
+// A found value (text, as config_getstr gave it), through the library's
+// getter for its type.
+void print_found(const config_t *handle, const char *section, const char *key, const char *text,
+                 const get_request &request) noexcept
+{
+    switch (request.type) {
+    case value_type::text:
+        std::puts(text);
+        break;
+    case value_type::integer: {
+        int32_t number = 0;
+        config_getint(handle, section, key, &number);
+        std::printf("%ld\n", static_cast<long>(number));
+        break;
+    }
+    case value_type::floating: {
+        float number = 0;
+        config_getflt(handle, section, key, &number);
+        print_float(stdout, number);
+        break;
+    }
+    case value_type::boolean: {
+        bool flag = false;
+        config_getbool(handle, section, key, request.true_text, &flag);
+        std::puts(flag ? "1" : "0");
+        break;
+    }
+    }
+}
+
+} // namespace
+
+int run_get(int argc, char **argv) noexcept
+{
+    option_reader options(argc, argv);
+    get_request request;
+    if (const int status = read_get_options(options, request); status != 0) {
+        return status;
+    }
+    const int count = options.operand_count();
+    char **const operands = options.operands();
+    if (count != 3) {
+        return operand_error("get", "FILE SECTION KEY", count, 3, operands);
+    }
+    const char *const section = operands[1];
+    const char *const key = operands[2];
+    loaded_file file;
+    if (!load_operand(operands[0], file)) {
+        return exit_status::not_loaded;
+    }
+    const char *value = nullptr;
+    if (config_getstr(file.handle.get(), section, key, &value) == 0) {
+        if (request.default_text == nullptr) {
+            return exit_status::not_found;
+        }
+        print_default(request);
+        return finish(exit_status::ok);
+    }
+    if (request.strict && !strictly_reads(request.type, value)) {
+        say(file.shown, "value \"%s\" of key \"%s\" in section \"%s\" is not %s",
+            printable(value).c_str(), printable(key).c_str(), printable(section).c_str(),
+            number_kind(request.type));
+        return exit_status::not_passed;
+    }
+    print_found(file.handle.get(), section, key, value, request);
+    return finish(exit_status::ok);
+}

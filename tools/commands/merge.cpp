@@ -1,0 +1,52 @@
+// merge [--report] FILE CHANGES: every entry of CHANGES, a file in the file
+// syntax (or "-" for standard input), set in FILE in one commit.
+#include "commands.h"
+
+#include "change_file.h"
+#include "change_options.h"
+#include "exit_status.h"
+#include "heap.h"
+#include "listing.h"
+#include "load_operand.h"
+#include "printable.h"
+#include "program.h"
+#include "usage.h"
+#include "message.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+int run_merge(int argc, char **argv) noexcept
+{
+    option_reader options(argc, argv);
+    bool report = false;
+    if (const int status = read_change_options(options, report); status != 0) {
+        return status;
+    }
+    const int count = options.operand_count();
+    char **const operands = options.operands();
+    if (count != 2) {
+        return operand_error("merge", "FILE CHANGES", count, 2, operands);
+    }
+    if (std::strcmp(operands[0], "-") == 0) {
+        return usage_error("merge cannot change standard input");
+    }
+    // CHANGES loads whole, as any file, before anything is done.
+    loaded_file file;
+    listing names;
+    if (!load_operand(operands[1], file) || !list_names(file, names)) {
+        return exit_status::not_loaded;
+    }
+    malloc_ptr<change[]> changes;
+    std::size_t capacity = 0;
+    if (!reserve(changes, capacity, names.count + 1)) {
+        say_errno(file.shown, ENOMEM);
+        return exit_status::not_written;
+    }
+    for (std::size_t i = 0; i < names.count; ++i) {
+        const listed_name &n = names.names[i];
+        changes[i] = {n.section, n.key, n.value, false};
+    }
+    return change_file({operands[0], changes.get(), names.count, true, report});
+}

@@ -1,0 +1,65 @@
+#include "load_operand.h"
+
+#include "diagnose.h"
+#include "pipe_operand.h"
+#include "program.h"
+#include "message.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+bool load_operand(const char *operand, loaded_file &file) noexcept
+{
+    file.path = operand;
+    file.printable_path = printable(operand);
+    file.shown = file.printable_path.c_str();
+    int error = 0;
+    if (std::strcmp(operand, "-") == 0) {
+        file.shown = stdin_name;
+        error = file.copy.copy_from(STDIN_FILENO);
+    } else if (const int pipe = open_anonymous_pipe(operand, error); pipe >= 0) {
+        error = file.copy.copy_from(pipe);
+        ::close(pipe);
+    }
+    if (error != 0) {
+        say_errno(file.shown, error);
+        return false;
+    }
+    if (file.copy.path()[0] != '\0') {
+        file.path = file.copy.path();
+    }
+    errno = 0;
+    file.handle.reset(config_open(file.path));
+    if (!file.handle) {
+        explain_load_failure(stderr, program, file.path, file.shown, errno);
+        return false;
+    }
+    return true;
+}
+
+listing_status list_names(const char *path, const char *shown, const config_t *handle,
+                          bool with_lines, listing &names) noexcept
+{
+    const listing_status status = read_listing(path, handle, with_lines, names);
+    switch (status) {
+    case listing_status::complete:
+        break;
+    case listing_status::out_of_memory:
+        say_errno(shown, ENOMEM);
+        break;
+    case listing_status::not_opened:
+    case listing_status::disagrees:
+    case listing_status::repeats:
+        say(shown, "changed while it was read");
+        break;
+    }
+    return status;
+}
+
+bool list_names(const loaded_file &file, listing &names) noexcept
+{
+    return list_names(file.path, file.shown, file.handle.get(), false, names) ==
+           listing_status::complete;
+}

@@ -1,0 +1,35 @@
+// A FILE operand loaded into the library, as every command reads one: "-"
+// (standard input) and a pipe named as <(command) gives it are copied whole
+// first, since the parser reads regular files only. And the names of what
+// was loaded, which the library does not list.
+#ifndef BRELCONFIG_TOOL_LOAD_OPERAND_H
+#define BRELCONFIG_TOOL_LOAD_OPERAND_H
+
+#include "handle.h"
+#include "listing.h"
+#include "printable.h"
+#include "stdin_file.h"
+
+struct loaded_file {
+    stdin_file copy;             // for "-" or a pipe
+    const char *path = nullptr;  // what the parser opens
+    const char *shown = nullptr; // the name for messages, printable
+    printable printable_path;
+    handle_ptr handle;
+};
+
+// Loads operand into file; false, with why on standard error, when it does
+// not load.
+bool load_operand(const char *operand, loaded_file &file) noexcept;
+
+// The names of the file at path, loaded into handle, read again from the
+// parser (with lines when with_lines), which must agree with the store.
+// Anything but complete comes with one line on standard error that names
+// the file as shown: out of memory, or changed while it was read.
+listing_status list_names(const char *path, const char *shown, const config_t *handle,
+                          bool with_lines, listing &names) noexcept;
+
+// The same for a loaded operand, without lines: true when complete.
+bool list_names(const loaded_file &file, listing &names) noexcept;
+
+#endif
