@@ -281,9 +281,12 @@ static inline config_read_status config_strict_readflt(const char *text, float *
         shift = -shift;
     }
     {
-        long long power = 10000;
+        /* Five digits in int: a division of long long would pull libgcc's
+           64-bit helpers (4.6 KB on 32-bit MIPS) into every program. */
+        const int written = (int)shift;
+        int power = 10000;
         for (; power > 0; power /= 10) {
-            number[at++] = "0123456789"[shift / power % 10];
+            number[at++] = "0123456789"[written / power % 10];
         }
     }
     number[at] = '\0';
