@@ -1,6 +1,6 @@
-# Fails when the library costs a device more than its budgets: its loadable
-# size (text + data as size(1) counts them) and its stripped copy under
-# xz -9, the two figures a firmware image pays for. Either budget may be
+# Fails when a file (the library, the tool) costs a device more than its
+# budgets: its loadable size (text + data as size(1) counts them) and its
+# stripped copy under xz -9, the two figures a firmware image pays for. Either budget may be
 # empty, and is then not checked:
 #   cmake -DSIZE=... -DSTRIP=... -DXZ=... -DFILE=... -DWORK=dir
 #         -DLOADABLE_BUDGET=n -DXZ_BUDGET=n -P device_size_budget.cmake
