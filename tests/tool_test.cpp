@@ -437,11 +437,11 @@ TEST(ToolMessages, ShowNamesAndValuesAsTextOnOneShortLine)
          {"", "brelconfig: " + values_path + ": value \"" + shown_big +
                   "[1048320 more bytes]\" of key \"big\" in section \"v\"" + not_an_int, 3}},
         {{"export", values_path, "e"},
-         {"", "brelconfig: " + values_path + ": key \"9\\x1b[1m\" in section \"e\" makes no shell name: use --prefix\n", 2}},
+         {"", "brelconfig: " + values_path + ": key \"9\\x1b[1m\" in section \"e\" makes no shell name: use --prefix\n", 3}},
         {{"export", values_path, "clash"},
          {"", "brelconfig: " + values_path + ": keys \"" + shown_big + "[1048322 more bytes]\" and \"" +
                   shown_big + "[1048322 more bytes]\" in section \"clash\" both export as " + shown_big +
-                  "[1048322 more bytes]\n", 2}},
+                  "[1048322 more bytes]\n", 3}},
         {{"check", repeat},
          {"", "brelconfig: " + repeat + ":3: key \"k\\x1b[2J\" repeats in section \"\\x1b[31mred\" (first on line 2)\n", 2},
          expected{"", "brelconfig: " + repeat + ": key \"k\\x1b[2J\" repeats in section \"\\x1b[31mred\"\n", 2}},
@@ -508,7 +508,7 @@ TEST(ToolShow, PrintsEachSectionOnceInOrderOfFirstEntry)
         // A parser with another syntax can give a key that this one cannot write.
         {{"show", comment_key}, {"a =\n", "", 0},
          expected{"", "brelconfig: " + comment_key +
-                          ": key \"a #b\" in section \"\" cannot be written in the file syntax\n", 2}},
+                          ": key \"a #b\" in section \"\" cannot be written in the file syntax\n", 3}},
     });
 }
 
@@ -573,28 +573,28 @@ TEST(ToolExport, NamesEachKeyAsAShellName)
         {{"export", "--prefix=p", conf, "digit"}, {"p9lives='x'\n", "", 0}},
         {{"export", "--prefix", "p", conf, "empty"}, {"p='nothing'\n", "", 0}},
         {{"export", conf, "digit"},
-         {"", "brelconfig: " + conf + ": key \"9lives\" in section \"digit\" makes no shell name: use --prefix\n", 2}},
+         {"", "brelconfig: " + conf + ": key \"9lives\" in section \"digit\" makes no shell name: use --prefix\n", 3}},
         {{"export", conf, "empty"},
-         {"", "brelconfig: " + conf + ": key \"\" in section \"empty\" makes no shell name: use --prefix\n", 2}},
+         {"", "brelconfig: " + conf + ": key \"\" in section \"empty\" makes no shell name: use --prefix\n", 3}},
         {{"export", conf, "clash"},
-         {"", "brelconfig: " + conf + ": keys \"a-b\" and \"a.b\" in section \"clash\" both export as a_b\n", 2}},
+         {"", "brelconfig: " + conf + ": keys \"a-b\" and \"a.b\" in section \"clash\" both export as a_b\n", 3}},
         {{"export", "--prefix", "x_", conf, "clash"},
-         {"", "brelconfig: " + conf + ": keys \"a-b\" and \"a.b\" in section \"clash\" both export as x_a_b\n", 2}},
+         {"", "brelconfig: " + conf + ": keys \"a-b\" and \"a.b\" in section \"clash\" both export as x_a_b\n", 3}},
         // Each end of each range of name bytes, and the byte beside it.
         {{"export", conf, "edges"}, {"A_Z_a_z_0_9_='f'\n", "", 0}},
         // Sorted by the names they give, a.b and a_b meet; by the keys, aAb
         // would stand between them.
         {{"export", conf, "between"},
-         {"", "brelconfig: " + conf + ": keys \"a.b\" and \"a_b\" in section \"between\" both export as a_b\n", 2}},
+         {"", "brelconfig: " + conf + ": keys \"a.b\" and \"a_b\" in section \"between\" both export as a_b\n", 3}},
         // The first pair in file order, which is neither the first nor the
         // last by name.
         {{"export", conf, "pairs"},
-         {"", "brelconfig: " + conf + ": keys \"c.d\" and \"c-d\" in section \"pairs\" both export as c_d\n", 2}},
+         {"", "brelconfig: " + conf + ": keys \"c.d\" and \"c-d\" in section \"pairs\" both export as c_d\n", 3}},
         // A shell sets $_ after each command: the value would be lost.
         {{"export", conf, "underscore"},
-         {"", "brelconfig: " + conf + ": key \"_\" in section \"underscore\" exports as _, which the shell overwrites: use --prefix\n", 2}},
+         {"", "brelconfig: " + conf + ": key \"_\" in section \"underscore\" exports as _, which the shell overwrites: use --prefix\n", 3}},
         {{"export", conf, "dash"},
-         {"", "brelconfig: " + conf + ": key \"-\" in section \"dash\" exports as _, which the shell overwrites: use --prefix\n", 2}},
+         {"", "brelconfig: " + conf + ": key \"-\" in section \"dash\" exports as _, which the shell overwrites: use --prefix\n", 3}},
         {{"export", "--prefix", "p", conf, "dash"}, {"pok='1'\np_='lost'\n", "", 0}},
         {{"export", "--prefix", "_", conf, "underscore"}, {"__='lost'\n", "", 0}},
         {{"export", conf, "nosuch"}, {"", "", 1}},

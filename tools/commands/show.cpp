@@ -38,7 +38,7 @@ int run_show(int argc, char **argv) noexcept
     if (const listed_name *bad = first_unwritable(shown)) {
         say(file.shown, "key \"%s\" in section \"%s\" cannot be written in the file syntax",
             printable(bad->key).c_str(), printable(bad->section).c_str());
-        return exit_status::not_loaded;
+        return exit_status::not_passed;
     }
     show(stdout, shown);
     return finish(exit_status::ok);
