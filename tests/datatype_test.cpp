@@ -2,6 +2,7 @@
 // values at its edges, the phrase a violation prints, the schema texts that
 // are refused and why, and section patterns.
 #include "datatype.h"
+#include "pattern.h"
 #include "schema.h"
 
 #include <gtest/gtest.h>

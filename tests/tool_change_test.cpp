@@ -127,15 +127,15 @@ TEST(ToolChange, KeepsEveryByteThatTheChangeDoesNotTouch)
         // Only the value's text changes: indentation, blanks and comment stay.
         {"value in place", device, {"set", "network", "lan_mtu", "1400"},
          {device_with("1500   # bytes", "1400   # bytes")},
-         expected{device, 2, refused}}, // its value is "1500   # bytes"
+         expected{device, 3, refused}}, // its value is "1500   # bytes"
         {"second stretch", device, {"set", "network", "dns", "8.8.8.8"},
          {device_with("dns=1.1.1.1", "dns=8.8.8.8")}},
         {"key without =", device, {"set", "network", "flag", "on"}, {device_with("flag\n", "flag = on\n")}},
         {"empty value", device, {"set", "network", "empty", "v"}, {device_with("empty =\n", "empty = v\n")}},
         {"quoted value", device, {"set", "wireless", "ssid", "Kitchen"},
-         {device_with("\"Living Room\"  #", "Kitchen  #")}, expected{device, 2, refused}},
+         {device_with("\"Living Room\"  #", "Kitchen  #")}, expected{device, 3, refused}},
         {"still quoted", device, {"set", "wireless", "ssid", " two"},
-         {device_with("\"Living Room\"  #", "\" two\"  #")}, expected{device, 2, refused}},
+         {device_with("\"Living Room\"  #", "\" two\"  #")}, expected{device, 3, refused}},
         // New keys: after the last entry of the section's last stretch.
         {"new key, last line", device, {"set", "network", "mtu6", "1280"},
          {device + "\nmtu6 = 1280\n"}},
@@ -230,7 +230,7 @@ TEST(ToolChange, HostileValuesReadBackByteForByte)
         put(file, before);
         const outcome got = run({"set", file, "s", "k", c.value});
         if (parser == parser_kind::minimal && !c.written) {
-            EXPECT_EQ(got.status, 2);
+            EXPECT_EQ(got.status, 3);
             EXPECT_EQ(read_text(file), before);
             continue;
         }
@@ -282,7 +282,7 @@ TEST(ToolChange, RefusesNamesAndValuesTheSyntaxCannotHold)
         args.insert(args.end(), c.args.begin(), c.args.end());
         const outcome got = run(args);
         EXPECT_EQ(got.err, c.err);
-        EXPECT_EQ(got.status, 2);
+        EXPECT_EQ(got.status, 3);
         EXPECT_EQ(read_text(file), before);
         EXPECT_EQ(entries(dir), names{"f.conf"});
     }
@@ -448,7 +448,7 @@ TEST(ToolChange, UnsetRemovesAllOrNothing)
     // a load drops, is refused.
     const std::string marked = put(dir + "/marked.conf", "k = 1\n\xEF\xBB\xBFj = 2\n");
     const outcome first = run({"unset", marked, "", "k"});
-    EXPECT_EQ(first.status, 2);
+    EXPECT_EQ(first.status, 3);
     EXPECT_EQ(first.err, "brelconfig: " + marked +
                              ": key \"k\" in section \"\" cannot be written in the file syntax: "
                              "the file would begin with a byte-order mark\n");
@@ -500,7 +500,7 @@ TEST(ToolChange, TheParserInUseMustReadTheChangeAsIntended)
     const std::string file = put(dir + "/f.conf", "[s]\nk = 1\n");
     const outcome quoted = run({"set", file, "s", "k", " padded"});
     if (parser == parser_kind::minimal) {
-        EXPECT_EQ(quoted.status, 2);
+        EXPECT_EQ(quoted.status, 3);
         EXPECT_EQ(quoted.err, "brelconfig: " + file +
                                   ": the parser in use would not read the change as intended: nothing written\n");
         EXPECT_EQ(read_text(file), "[s]\nk = 1\n");

@@ -45,9 +45,6 @@ struct schema {
     std::size_t section_count = 0;
 };
 
-// Whether name matches pattern, in which '*' stands for any run of bytes.
-bool matches_pattern(std::string_view pattern, std::string_view name) noexcept;
-
 // Loads the schema at path into out: 0, or the exit status after one line
 // on standard error saying why not ("PROGRAM: SCHEMA:LINE: ...").
 int load_schema(const char *path, schema &out) noexcept;

@@ -42,5 +42,23 @@ bool option_reader::is(std::string_view name, const char *placeholder, const cha
 
 int read_no_options(option_reader &options) noexcept
 {
-    return options.next() ? unknown_option(options.option()) : 0;
+    return read_flags(options, nullptr, 0);
+}
+
+int read_flags(option_reader &options, const flag_option *flags, int count) noexcept
+{
+    while (options.next()) {
+        const flag_option *flag = flags;
+        while (flag != flags + count && !options.is(flag->name)) {
+            ++flag;
+        }
+        if (flag == flags + count) {
+            return unknown_option(options.option());
+        }
+        if (*flag->given) {
+            return given_twice(options.option());
+        }
+        *flag->given = true;
+    }
+    return 0;
 }

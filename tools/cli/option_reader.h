@@ -48,4 +48,14 @@ private:
 // option given.
 int read_no_options(option_reader &options) noexcept;
 
+// An option that is a flag alone, and where it is kept.
+struct flag_option {
+    std::string_view name;
+    bool *given;
+};
+
+// For a command whose options are all flags: sets each one given. 0, or the
+// usage status for one given twice or one not among flags.
+int read_flags(option_reader &options, const flag_option *flags, int count) noexcept;
+
 #endif

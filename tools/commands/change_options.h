@@ -1,21 +1,32 @@
 // What the commands that change a file share of their arguments: the
-// --report option, and set's and unset's groups of operands.
+// --report and --changed-sections options, and the groups of operands of
+// set, unset and remove-section.
 #ifndef BRELCONFIG_TOOL_CHANGE_OPTIONS_H
 #define BRELCONFIG_TOOL_CHANGE_OPTIONS_H
 
+#include "change_file.h"
 #include "option_reader.h"
 
-// Reads the options of a changing command (--report) into report: 0, or
-// the usage status.
-int read_change_options(option_reader &options, bool &report) noexcept;
+// The options of a changing command: what it prints, and merge's modes.
+struct change_options {
+    bool report = false;           // --report
+    bool changed_sections = false; // --changed-sections
+    bool keep = false;             // --keep, merge's only
+    bool replace = false;          // --replace, merge's only
+};
+
+// Reads the options of a changing command (of merge, with its modes) into
+// out: 0, or the usage status.
+int read_change_options(option_reader &options, change_options &out, bool merge = false) noexcept;
 
 // A command that changes FILE by groups of operands after it: set's
-// SECTION KEY VALUE, unset's SECTION KEY. The texts are its usage errors.
+// SECTION KEY VALUE, unset's SECTION KEY, remove-section's SECTION, and
+// rename-section's one OLD NEW.
 struct grouped_changes {
-    bool remove;                    // groups of SECTION KEY, removed; else SECTION KEY VALUE, set
-    const char *too_few;            // fewer operands than FILE and one group
-    const char *not_whole_groups;   // operands left over after the last group
-    const char *not_standard_input; // FILE is "-"
+    change_mode mode;        // set, remove, remove_sections or rename_section
+    const char *name;        // the command, for its usage errors
+    const char *group;       // one group's operands, as the usage names them
+    const char *not_grouped; // the usage error for operands left over
 };
 
 // Reads the options, then FILE and the groups, refuses a key named twice

@@ -1,28 +1,28 @@
-// merge [--report] FILE CHANGES: every entry of CHANGES, a file in the file
-// syntax (or "-" for standard input), set in FILE in one commit.
+// merge [--report] [--changed-sections] [--keep | --replace] FILE CHANGES:
+// the entries of CHANGES, a file in the file syntax (or "-" for standard
+// input), set in FILE in one commit.
 #include "commands.h"
 
-#include "change_file.h"
 #include "change_options.h"
 #include "exit_status.h"
 #include "heap.h"
 #include "listing.h"
 #include "load_operand.h"
-#include "printable.h"
-#include "program.h"
-#include "usage.h"
 #include "message.h"
+#include "usage.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 int run_merge(int argc, char **argv) noexcept
 {
     option_reader options(argc, argv);
-    bool report = false;
-    if (const int status = read_change_options(options, report); status != 0) {
+    change_options out;
+    if (const int status = read_change_options(options, out, true); status != 0) {
         return status;
+    }
+    if (out.keep && out.replace) {
+        return usage_error("--keep and --replace exclude each other");
     }
     const int count = options.operand_count();
     char **const operands = options.operands();
@@ -48,5 +48,9 @@ int run_merge(int argc, char **argv) noexcept
         const listed_name &n = names.names[i];
         changes[i] = {n.section, n.key, n.value, false};
     }
-    return change_file({operands[0], changes.get(), names.count, true, report});
+    const change_mode mode = out.keep      ? change_mode::keep
+                            : out.replace ? change_mode::replace
+                                          : change_mode::set;
+    return change_file({operands[0], changes.get(), names.count, mode, true, out.report,
+                        out.changed_sections});
 }

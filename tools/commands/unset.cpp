@@ -1,4 +1,4 @@
-// unset [--report] FILE SECTION KEY [SECTION KEY]...
+// unset [--report] [--changed-sections] FILE SECTION KEY [SECTION KEY]...
 #include "commands.h"
 
 #include "change_options.h"
@@ -6,8 +6,8 @@
 int run_unset(int argc, char **argv) noexcept
 {
     return change_by_groups(argc, argv,
-                            {.remove = true,
-                             .too_few = "unset needs FILE SECTION KEY",
-                             .not_whole_groups = "unset takes SECTION KEY in pairs",
-                             .not_standard_input = "unset cannot change standard input"});
+                            {.mode = change_mode::remove,
+                             .name = "unset",
+                             .group = "SECTION KEY",
+                             .not_grouped = "unset takes SECTION KEY in pairs"});
 }

@@ -3,6 +3,7 @@
 #include "brelconfig.h"
 #include "commit_file.h"
 #include "diagnose.h"
+#include "edit_sections.h"
 #include "exit_status.h"
 #include "handle.h"
 #include "listing.h"
@@ -103,8 +104,11 @@ int not_written(const char *shown, const file_commit &commit) noexcept
 {
     const commit_failure f = commit.failure();
     const char *const done = commit.renamed() ? "changed, but " : "";
+    const printable object(f.object != nullptr ? f.object : "");
+    const char *const space = f.object != nullptr ? " " : "";
     if (f.sys_errno != 0) {
-        say(shown, "%scannot %s: %s", done, f.step, std::strerror(f.sys_errno));
+        say(shown, "%scannot %s%s%s: %s", done, f.step, space, object.c_str(),
+            std::strerror(f.sys_errno));
     } else {
         say(shown, "%scannot %s", done, f.step);
     }
@@ -117,10 +121,129 @@ int out_of_memory(const char *shown) noexcept
     return exit_status::not_written;
 }
 
-int report(const change_request &r, bool changed) noexcept
+constexpr bool changes_sections(change_mode mode) noexcept
+{
+    return mode == change_mode::remove_sections || mode == change_mode::rename_section;
+}
+
+// Names and values that no file can hold are refused before FILE is read:
+// 0, or the exit status.
+int refuse_unwritable(const change_request &r, const char *shown) noexcept
+{
+    if (r.mode == change_mode::rename_section) {
+        const change probe{r.changes[0].key, "k", {}, true};
+        const edit_result e = check_writable(probe);
+        if (e.status == edit_status::unwritable) {
+            say_unwritable(shown, e);
+            return exit_status::not_passed;
+        }
+        return e.status == edit_status::done ? 0 : out_of_memory(shown);
+    }
+    for (std::size_t i = 0; i < r.count && !changes_sections(r.mode); ++i) {
+        const edit_result e = check_writable(r.changes[i]);
+        if (e.status == edit_status::out_of_memory) {
+            return out_of_memory(shown);
+        }
+        if (e.status != edit_status::done) {
+            say_unwritable(shown, e);
+            return exit_status::not_passed;
+        }
+    }
+    return 0;
+}
+
+// The file as its writer read it, under the lock; all empty when there is
+// none.
+struct old_file {
+    byte_buffer text;
+    handle_ptr store;
+    listing names;
+};
+
+// The changes that the request makes to the store's entries, into made
+// (room for r.count and twice the old entries): 0, or the exit status.
+int plan_entries(const change_request &r, const old_file &old, change *made,
+                 std::size_t &count) noexcept
+{
+    count = 0;
+    if (changes_sections(r.mode)) {
+        const change &rename = r.changes[0];
+        for (std::size_t i = 0; i < old.names.count; ++i) {
+            const listed_name &n = old.names.names[i];
+            if (r.mode == change_mode::remove_sections ? names_section(r.changes, r.count, n.section)
+                                                      : rename.section == n.section) {
+                made[count++] = {n.section, n.key, {}, true};
+                if (r.mode == change_mode::rename_section) {
+                    made[count++] = {rename.key, n.key, n.value, false};
+                }
+            }
+        }
+        return 0;
+    }
+    bool missing = false;
+    for (std::size_t i = 0; i < r.count; ++i) {
+        const change &c = r.changes[i];
+        const char *value = stored(old.store.get(), c);
+        if (c.remove) {
+            missing = missing || value == nullptr;
+        } else if (value != nullptr && (r.mode == change_mode::keep || std::string_view(value) == c.value)) {
+            continue;
+        }
+        made[count++] = c;
+    }
+    if (missing) {
+        return exit_status::not_found;
+    }
+    for (std::size_t i = 0; i < old.names.count && r.mode == change_mode::replace; ++i) {
+        const listed_name &n = old.names.names[i];
+        if (names_section(r.changes, r.count, n.section) && change_of(r.changes, r.count, n) == nullptr) {
+            made[count++] = {n.section, n.key, {}, true};
+        }
+    }
+    return 0;
+}
+
+// The new text, into out: 0, or the exit status.
+int edit(const change_request &r, const char *shown, std::string_view text, const change *made,
+         std::size_t count, byte_buffer &out) noexcept
+{
+    const edit_result e = changes_sections(r.mode)
+                              ? edit_sections(text, r.changes, r.count,
+                                              r.mode == change_mode::rename_section, out)
+                              : edit_text(text, made, count, out);
+    switch (e.status) {
+    case edit_status::done:
+        return 0;
+    case edit_status::unwritable:
+        say_unwritable(shown, e);
+        return exit_status::not_passed;
+    case edit_status::no_such_section:
+        return exit_status::not_found;
+    case edit_status::section_exists:
+        say(shown, "section \"%s\" exists", printable(e.refused->key).c_str());
+        return exit_status::not_passed;
+    case edit_status::out_of_memory:
+        return out_of_memory(shown);
+    case edit_status::no_such_line: // the parser in use reads a line that this grammar does not
+        break;
+    }
+    say(shown, "the parser in use would not read the change as intended: nothing written");
+    return exit_status::not_passed;
+}
+
+// --report's line, then with --changed-sections each section of made once,
+// in the order of the changes. made is reordered.
+int report(const change_request &r, change *made, std::size_t count, bool changed) noexcept
 {
     if (r.report) {
         std::puts(changed ? "changed" : "unchanged");
+    }
+    std::size_t printed = 0; // made[0, printed): one change of each section printed
+    for (std::size_t i = 0; i < count && r.changed_sections; ++i) {
+        if (!names_section(made, printed, made[i].section)) {
+            std::puts(made[i].section.data());
+            made[printed++] = made[i];
+        }
     }
     return finish(exit_status::ok);
 }
@@ -131,15 +254,8 @@ int change_file(const change_request &r) noexcept
 {
     const printable shown_name(r.operand);
     const char *const shown = shown_name.c_str();
-    for (std::size_t i = 0; i < r.count; ++i) {
-        const edit_result e = check_writable(r.changes[i]);
-        if (e.status == edit_status::out_of_memory) {
-            return out_of_memory(shown);
-        }
-        if (e.status != edit_status::done) {
-            say_unwritable(shown, e);
-            return exit_status::not_loaded;
-        }
+    if (const int status = refuse_unwritable(r, shown); status != 0) {
+        return status;
     }
     file_commit commit;
     if (!commit.lock(r.operand)) {
@@ -153,20 +269,21 @@ int change_file(const change_request &r) noexcept
         }
         return not_written(shown, commit);
     }
-    byte_buffer text;
-    handle_ptr old;
-    listing names;
+    // One version of the old file for the store, the names and the text:
+    // the one locked, whatever is renamed over its path meanwhile.
+    old_file old;
     if (commit.exists()) {
+        const char *const locked = commit.locked_path();
         errno = 0;
-        old.reset(config_open(commit.path()));
-        if (!old) {
-            explain_load_failure(stderr, program, commit.path(), shown, errno);
+        old.store.reset(config_open(locked));
+        if (!old.store) {
+            explain_load_failure(stderr, program, locked, shown, errno);
             return exit_status::not_loaded;
         }
-        if (!commit.read_old(text)) {
+        if (!commit.read_old(old.text)) {
             return not_written(shown, commit);
         }
-        const listing_status status = list_names(commit.path(), shown, old.get(), false, names);
+        const listing_status status = list_names(locked, shown, old.store.get(), false, old.names);
         if (status != listing_status::complete) {
             return status == listing_status::out_of_memory ? exit_status::not_written
                                                            : exit_status::not_loaded;
@@ -175,53 +292,35 @@ int change_file(const change_request &r) noexcept
         say_errno(shown, ENOENT);
         return exit_status::not_loaded;
     }
-    // The changes that change the store.
     malloc_ptr<change[]> made;
-    std::size_t made_capacity = 0;
-    if (!reserve(made, made_capacity, r.count + 1)) {
+    std::size_t capacity = 0;
+    std::size_t count = 0;
+    if (!reserve(made, capacity, r.count + 2 * old.names.count + 1)) {
         return out_of_memory(shown);
     }
-    std::size_t count = 0;
-    bool missing = false;
-    for (std::size_t i = 0; i < r.count; ++i) {
-        const change &c = r.changes[i];
-        const char *value = stored(old.get(), c);
-        if (c.remove) {
-            missing = missing || value == nullptr;
-        } else if (value != nullptr && std::string_view(value) == c.value) {
-            continue;
-        }
-        made[count++] = c;
+    if (const int status = plan_entries(r, old, made.get(), count); status != 0) {
+        return status;
     }
-    if (missing) {
-        return exit_status::not_found;
-    }
-    if (count == 0) {
-        return report(r, false);
+    if (count == 0 && !changes_sections(r.mode)) {
+        return report(r, made.get(), 0, false);
     }
     byte_buffer edited;
-    const edit_result e = edit_text(text.view(), made.get(), count, edited);
-    switch (e.status) {
-    case edit_status::done:
-        break;
-    case edit_status::unwritable:
-        say_unwritable(shown, e);
-        return exit_status::not_loaded;
-    case edit_status::out_of_memory:
-        return out_of_memory(shown);
-    case edit_status::no_such_line: // the parser in use reads a line that this grammar does not
-        say(shown, "the parser in use would not read the change as intended: nothing written");
-        return exit_status::not_loaded;
+    if (const int status = edit(r, shown, old.text.view(), made.get(), count, edited); status != 0) {
+        return status;
     }
     if (!commit.write_new(edited.view())) {
         return not_written(shown, commit);
     }
-    if (!loads_as_intended(commit.new_path(), old.get(), names, made.get(), count)) {
+    if (!loads_as_intended(commit.new_path(), old.store.get(), old.names, made.get(), count)) {
         say(shown, "the parser in use would not read the change as intended: nothing written");
-        return exit_status::not_loaded;
+        return exit_status::not_passed;
     }
     if (!commit.replace()) {
+        if (commit.changed_meanwhile()) {
+            say(shown, "changed by another writer meanwhile; nothing written");
+            return exit_status::not_loaded;
+        }
         return not_written(shown, commit);
     }
-    return report(r, true);
+    return report(r, made.get(), count, true);
 }

@@ -1,0 +1,14 @@
+// remove-section [--report] [--changed-sections] FILE SECTION...: each
+// SECTION's header and lines, in one commit.
+#include "commands.h"
+
+#include "change_options.h"
+
+int run_remove_section(int argc, char **argv) noexcept
+{
+    return change_by_groups(argc, argv,
+                            {.mode = change_mode::remove_sections,
+                             .name = "remove-section",
+                             .group = "SECTION",
+                             .not_grouped = nullptr}); // one operand each: none left over
+}
