@@ -192,10 +192,12 @@ TEST(ToolGet, StrictFollowsTheStrictReadsTable)
 }
 
 // A default stands in for a missing section or key, read as a value
-// would be, and never for a file that does not load.
-TEST(ToolGet, DefaultStandsInForAMissingKeyOnly)
+// would be, and for a FILE that does not exist yet (a first boot), but
+// never for a file that does not load.
+TEST(ToolGet, DefaultStandsInForAMissingKeyOrFileOnly)
 {
     const std::string missing = fixture("missing.conf");
+    const std::string repeat = fixture("repeat.conf");
     expect_cases({
         {{"get", "--default", "none", values, "v", "nosuch"}, {"none\n", "", 0}},
         {{"get", "--default", "none", values, "nosuch", "int"}, {"none\n", "", 0}},
@@ -208,9 +210,17 @@ TEST(ToolGet, DefaultStandsInForAMissingKeyOnly)
         {{"get", "--bool", "on", "--default", "on", values, "v", "nosuch"}, {"1\n", "", 0}},
         {{"get", "--bool", "on", "--default", "off", values, "v", "nosuch"}, {"0\n", "", 0}},
         {{"get", "--int", "--strict", "--default", "-5", values, "v", "nosuch"}, {"-5\n", "", 0}},
-        {{"get", "--default", "none", missing, "v", "int"},
+        {{"get", "--default", "none", missing, "v", "int"}, {"none\n", "", 0}},
+        {{"get", "--int", "--default", "1500", fixture("none/missing.conf"), "v", "int"}, {"1500\n", "", 0}},
+        {{"get", missing, "v", "int"},
          {"", "brelconfig: " + missing + ": No such file or directory\n", 2},
          expected{"", "brelconfig: " + missing + ": does not load: No such file or directory\n", 2}},
+        {{"get", "--default", "none", repeat, "b", "x"},
+         {"", "brelconfig: " + repeat + ":7: key \"y\" repeats in section \"a\" (first on line 6)\n", 2},
+         expected{"", "brelconfig: " + repeat + ": key \"y\" repeats in section \"a\"\n", 2}},
+        {{"get", "--default", "none", fixtures, "v", "int"},
+         {"", "brelconfig: " + fixtures + ": Is a directory\n", 2},
+         expected{"", "brelconfig: " + fixtures + ": does not load\n", 2}},
     });
 }
 
@@ -1034,9 +1044,13 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
         "       brelconfig export [--prefix PREFIX] FILE SECTION\n"
         "       brelconfig check [--warn] [--strict] [--no-warn=RULE]...\n"
         "                        [--schema SCHEMA] FILE...\n"
-        "       brelconfig set [--report] FILE SECTION KEY VALUE [SECTION KEY VALUE]...\n"
-        "       brelconfig unset [--report] FILE SECTION KEY [SECTION KEY]...\n"
-        "       brelconfig merge [--report] FILE CHANGES\n"
+        "       brelconfig sections FILE [PATTERN]\n"
+        "       brelconfig keys FILE SECTION\n"
+        "       brelconfig set [CHANGE-OPTION]... FILE SECTION KEY VALUE [SECTION KEY VALUE]...\n"
+        "       brelconfig unset [CHANGE-OPTION]... FILE SECTION KEY [SECTION KEY]...\n"
+        "       brelconfig merge [CHANGE-OPTION]... [--keep | --replace] FILE CHANGES\n"
+        "       brelconfig remove-section [CHANGE-OPTION]... FILE SECTION...\n"
+        "       brelconfig rename-section [CHANGE-OPTION]... FILE OLD NEW\n"
         "       brelconfig --help | --version\n";
     const auto wrong = [&usage](const std::string &what) -> expected {
         return {"", "brelconfig: " + what + "\n" + usage, 64};
@@ -1101,6 +1115,22 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
         {{"merge", example}, wrong("merge needs FILE CHANGES")},
         {{"merge", example, "-", "x"}, wrong("unexpected operand 'x'")},
         {{"merge", "-", example}, wrong("merge cannot change standard input")},
+        {{"merge", "--keep", "--replace", example, "-"}, wrong("--keep and --replace exclude each other")},
+        {{"merge", "--replace", "--replace", example, "-"}, wrong("'--replace' given twice")},
+        {{"set", "--keep", example, "a", "b", "c"}, wrong("unknown option '--keep'")},
+        {{"unset", "--changed-sections", "--changed-sections", example, "a", "b"},
+         wrong("'--changed-sections' given twice")},
+        {{"sections"}, wrong("sections needs FILE")},
+        {{"sections", example, "a*", "b"}, wrong("unexpected operand 'b'")},
+        {{"sections", "--report", example}, wrong("unknown option '--report'")},
+        {{"keys", example}, wrong("keys needs FILE SECTION")},
+        {{"keys", example, "a", "b"}, wrong("unexpected operand 'b'")},
+        {{"remove-section", example}, wrong("remove-section needs FILE SECTION")},
+        {{"remove-section", "-", "a"}, wrong("remove-section cannot change standard input")},
+        {{"remove-section", "--replace", example, "a"}, wrong("unknown option '--replace'")},
+        {{"rename-section", example, "a"}, wrong("rename-section needs FILE OLD NEW")},
+        {{"rename-section", example, "a", "b", "c"}, wrong("unexpected operand 'c'")},
+        {{"rename-section", "-", "a", "b"}, wrong("rename-section cannot change standard input")},
         {{"--version"}, {"brelconfig " BRELCONFIG_VERSION "\n", "", 0}},
     });
     const outcome help = run({"--help"});
@@ -1108,8 +1138,10 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
     EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
     for (const char *listed : {"get FILE SECTION KEY", "show FILE", "export FILE SECTION",
                                "check FILE", "--warn", "--strict", "--no-warn=RULE",
-                               "--schema SCHEMA", "set FILE", "unset FILE", "merge FILE CHANGES",
-                               "--report", "Examples:", "Exit status"}) {
+                               "--schema SCHEMA", "sections FILE", "keys FILE SECTION", "set FILE",
+                               "unset FILE", "merge FILE CHANGES", "--keep", "--replace",
+                               "remove-section FILE SECTION", "rename-section FILE OLD NEW",
+                               "--report", "--changed-sections", "Examples:", "Exit status"}) {
         EXPECT_NE(help.out.find(listed), std::string::npos) << listed;
     }
 }

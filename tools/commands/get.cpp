@@ -172,8 +172,9 @@ int run_get(int argc, char **argv) noexcept
     }
     const char *const section = operands[1];
     const char *const key = operands[2];
+    // A default stands in for a FILE that does not exist yet, too.
     loaded_file file;
-    if (!load_operand(operands[0], file)) {
+    if (!load_operand(operands[0], file, request.default_text != nullptr)) {
         return exit_status::not_loaded;
     }
     const char *value = nullptr;

@@ -52,5 +52,5 @@ int run_merge(int argc, char **argv) noexcept
                             : out.replace ? change_mode::replace
                                           : change_mode::set;
     return change_file({operands[0], changes.get(), names.count, mode, true, out.report,
-                        out.changed_sections});
+                        out.changed_sections, file.handle.get()});
 }

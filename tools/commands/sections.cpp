@@ -2,20 +2,9 @@
 // order of their first entry; with PATTERN, those that it matches.
 #include "commands.h"
 
-#include "names.h"
-#include "option_reader.h"
-#include "usage.h"
+#include "name_options.h"
 
 int run_sections(int argc, char **argv) noexcept
 {
-    option_reader options(argc, argv);
-    if (const int status = read_no_options(options); status != 0) {
-        return status;
-    }
-    const int count = options.operand_count();
-    char **const operands = options.operands();
-    if (count < 1 || count > 2) {
-        return operand_error("sections", "FILE", count, 2, operands);
-    }
-    return print_names(operands[0], nullptr, count == 2 ? operands[1] : nullptr);
+    return print_by_operands(argc, argv, "sections", names_view::sections);
 }

@@ -30,16 +30,6 @@ const char *stored(const config_t *handle, const change &c) noexcept
                : nullptr;
 }
 
-const change *change_of(const change *changes, std::size_t count, const listed_name &name) noexcept
-{
-    for (std::size_t i = 0; i < count; ++i) {
-        if (changes[i].section == name.section && changes[i].key == name.key) {
-            return &changes[i];
-        }
-    }
-    return nullptr;
-}
-
 // Whether the file at path loads, through the library and the parser in
 // use, as exactly the old store (old, listed as names) with the changes.
 bool loads_as_intended(const char *path, const config_t *old, const listing &names,
@@ -51,40 +41,30 @@ bool loads_as_intended(const char *path, const config_t *old, const listing &nam
     if (!now || read_listing(path, now.get(), false, now_names) != listing_status::complete) {
         return false;
     }
+    // Every change as made; those that change an old entry are counted.
     std::size_t expected = names.count;
+    std::size_t changed = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (changes[i].remove) {
-            --expected;
-        } else if (stored(old, changes[i]) == nullptr) {
-            ++expected;
+        const change &c = changes[i];
+        const char *value = stored(now.get(), c);
+        if (c.remove ? value != nullptr : value == nullptr || std::string_view(value) != c.value) {
+            return false;
         }
+        const char *was = stored(old, c);
+        changed += was != nullptr && (c.remove || std::string_view(was) != c.value) ? 1 : 0;
+        expected = c.remove ? expected - 1 : was == nullptr ? expected + 1 : expected;
     }
-    // The listing's entries are distinct and all in the store: with as many
-    // as expected, and every expected one found, the stores are equal.
-    if (now_names.count != expected) {
-        return false;
-    }
+    // No other old entry differs: no more of them than changes made them.
     for (std::size_t i = 0; i < names.count; ++i) {
         const listed_name &name = names.names[i];
-        const change *c = change_of(changes, count, name);
-        const change lookup{name.section, name.key, {}, false};
-        const char *value = stored(now.get(), lookup);
-        if (c != nullptr && c->remove) {
-            if (value != nullptr) {
-                return false;
-            }
-        } else if (value == nullptr ||
-                   std::string_view(value) != (c != nullptr ? c->value : std::string_view(name.value))) {
+        const char *value = stored(now.get(), {name.section, name.key, {}, false});
+        if ((value == nullptr || std::strcmp(value, name.value) != 0) && changed-- == 0) {
             return false;
         }
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        const char *value = stored(now.get(), changes[i]);
-        if (!changes[i].remove && (value == nullptr || std::string_view(value) != changes[i].value)) {
-            return false;
-        }
-    }
-    return true;
+    // The listing's entries are distinct and all in the store: as many as
+    // expected, and none is one more.
+    return now_names.count == expected;
 }
 
 void say_unwritable(const char *shown, const edit_result &e) noexcept
@@ -126,21 +106,13 @@ constexpr bool changes_sections(change_mode mode) noexcept
     return mode == change_mode::remove_sections || mode == change_mode::rename_section;
 }
 
-// Names and values that no file can hold are refused before FILE is read:
-// 0, or the exit status.
+// Names and values that no file can hold (and a section to rename to that
+// none can) are refused before FILE is read: 0, or the exit status.
 int refuse_unwritable(const change_request &r, const char *shown) noexcept
 {
-    if (r.mode == change_mode::rename_section) {
-        const change probe{r.changes[0].key, "k", {}, true};
-        const edit_result e = check_writable(probe);
-        if (e.status == edit_status::unwritable) {
-            say_unwritable(shown, e);
-            return exit_status::not_passed;
-        }
-        return e.status == edit_status::done ? 0 : out_of_memory(shown);
-    }
-    for (std::size_t i = 0; i < r.count && !changes_sections(r.mode); ++i) {
-        const edit_result e = check_writable(r.changes[i]);
+    for (std::size_t i = 0; i < r.count && r.mode != change_mode::remove_sections; ++i) {
+        const change renamed{r.changes[i].key, "k", {}, true};
+        const edit_result e = check_writable(r.mode == change_mode::rename_section ? renamed : r.changes[i]);
         if (e.status == edit_status::out_of_memory) {
             return out_of_memory(shown);
         }
@@ -166,22 +138,9 @@ int plan_entries(const change_request &r, const old_file &old, change *made,
                  std::size_t &count) noexcept
 {
     count = 0;
-    if (changes_sections(r.mode)) {
-        const change &rename = r.changes[0];
-        for (std::size_t i = 0; i < old.names.count; ++i) {
-            const listed_name &n = old.names.names[i];
-            if (r.mode == change_mode::remove_sections ? names_section(r.changes, r.count, n.section)
-                                                      : rename.section == n.section) {
-                made[count++] = {n.section, n.key, {}, true};
-                if (r.mode == change_mode::rename_section) {
-                    made[count++] = {rename.key, n.key, n.value, false};
-                }
-            }
-        }
-        return 0;
-    }
+    const bool sections = changes_sections(r.mode);
     bool missing = false;
-    for (std::size_t i = 0; i < r.count; ++i) {
+    for (std::size_t i = 0; i < r.count && !sections; ++i) {
         const change &c = r.changes[i];
         const char *value = stored(old.store.get(), c);
         if (c.remove) {
@@ -194,10 +153,16 @@ int plan_entries(const change_request &r, const old_file &old, change *made,
     if (missing) {
         return exit_status::not_found;
     }
-    for (std::size_t i = 0; i < old.names.count && r.mode == change_mode::replace; ++i) {
+    // Whole sections go, or move; --replace takes out what CHANGES lacks.
+    for (std::size_t i = 0; i < old.names.count; ++i) {
         const listed_name &n = old.names.names[i];
-        if (names_section(r.changes, r.count, n.section) && change_of(r.changes, r.count, n) == nullptr) {
+        if (names_section(r.changes, r.count, n.section) &&
+            (sections || (r.mode == change_mode::replace &&
+                          stored(r.replacing, {n.section, n.key, {}, false}) == nullptr))) {
             made[count++] = {n.section, n.key, {}, true};
+            if (r.mode == change_mode::rename_section) {
+                made[count++] = {r.changes->key, n.key, n.value, false};
+            }
         }
     }
     return 0;

@@ -8,6 +8,7 @@
 #ifndef BRELCONFIG_TOOL_CHANGE_FILE_H
 #define BRELCONFIG_TOOL_CHANGE_FILE_H
 
+#include "brelconfig.h"
 #include "edit.h"
 
 #include <cstddef>
@@ -33,6 +34,9 @@ struct change_request {
     bool creates;          // a FILE that does not exist is made (set, merge)
     bool report;           // print "changed" or "unchanged"
     bool changed_sections; // print each section whose entries changed
+    // For replace: the store that changes were listed from, which holds
+    // every key that a section named keeps.
+    const config_t *replacing = nullptr;
 };
 
 // Makes the changes, with messages on standard error; the exit status:

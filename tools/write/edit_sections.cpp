@@ -8,18 +8,14 @@ namespace {
 
 using brelparser::line_kind;
 
-bool is_blank_line(const source_line &l) noexcept
+// Whether a line of lines holds a header of section or, with entries, an
+// entry of it.
+bool has_line(const source_line *l, const source_line *end, std::string_view section,
+              bool entries) noexcept
 {
-    return l.text.find_first_not_of(" \t") == std::string_view::npos;
-}
-
-// Whether section has a header in file, or with entries too an entry.
-bool has_section(const source_file &file, std::string_view section, bool entries) noexcept
-{
-    for (std::size_t i = 0; i < file.count; ++i) {
-        const line_kind kind = file.lines[i].parsed.kind;
-        if ((kind == line_kind::section || (entries && kind != line_kind::blank)) &&
-            file.lines[i].section == section) {
+    for (; l != end; ++l) {
+        if ((l->parsed.kind == line_kind::section || (entries && l->parsed.kind == line_kind::entry)) &&
+            l->section == section) {
             return true;
         }
     }
@@ -36,49 +32,50 @@ edit_result edit_sections(std::string_view text, const change *changes, std::siz
     if (!read_source_lines(text, file)) {
         return {edit_status::out_of_memory};
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!has_section(file, changes[i].section, !rename)) {
-            return {edit_status::no_such_section, &changes[i]};
+    source_line *const begin = file.lines.get();
+    source_line *const end = begin + file.count;
+    for (const change *c = changes; c != changes + count; ++c) {
+        if (!has_line(begin, end, c->section, !rename)) {
+            return {edit_status::no_such_section, c};
         }
     }
-    if (rename && has_section(file, changes[0].key, true)) {
+    if (rename && has_line(begin, end, changes->key, true)) {
         return {edit_status::section_exists, changes};
     }
     // A comment block right above a header, with a blank line above it, is
     // in the header's stretch: its lines take the header's section.
-    for (std::size_t i = 0; i < file.count; ++i) {
-        std::size_t top = i;
-        while (top > 0 && file.lines[top - 1].parsed.kind == line_kind::blank &&
-               !is_blank_line(file.lines[top - 1])) {
-            --top;
-        }
-        if (file.lines[i].parsed.kind == line_kind::section && top < i && top > 0 &&
-            is_blank_line(file.lines[top - 1])) {
-            for (std::size_t j = top; j < i; ++j) {
-                file.lines[j].section = file.lines[i].section;
+    source_line *block = nullptr; // the first line after the last blank line
+    for (source_line *l = begin; l != end; ++l) {
+        if (l->parsed.kind != line_kind::blank) {
+            for (source_line *c = block; l->parsed.kind == line_kind::section && c != nullptr && c != l; ++c) {
+                c->section = l->section;
             }
+            block = nullptr;
+        } else if (brelparser::trim(l->text).empty()) {
+            block = l + 1;
         }
     }
     out.append(file.byte_order_mark);
-    for (std::size_t i = 0; i < file.count; ++i) {
-        const source_line &l = file.lines[i];
-        std::string_view rest = l.text;
-        if (names_section(changes, count, l.section)) {
+    for (const source_line *l = begin; l != end; ++l) {
+        // The line, or a header's text before the name, the new name and
+        // the rest (brackets, blanks and a comment stay); then its end.
+        std::string_view parts[] = {l->text, {}, {}, l->line_end};
+        if (names_section(changes, count, l->section)) {
             if (!rename) {
-                if (!l.section.empty() || l.parsed.kind != line_kind::blank) {
+                if (!l->section.empty() || l->parsed.kind != line_kind::blank) {
                     continue;
                 }
-            } else if (l.parsed.kind == line_kind::section) {
-                // The name's own bytes only: brackets, blanks and a comment stay.
-                const std::string_view name = l.parsed.name;
-                const auto from = static_cast<std::size_t>(name.data() - l.text.data());
-                out.append(slice(l.text, 0, from));
-                out.append(changes[0].key);
-                rest = slice(l.text, from + name.size());
+            } else if (l->parsed.kind == line_kind::section) {
+                const std::string_view name = l->parsed.name;
+                const auto from = static_cast<std::size_t>(name.data() - l->text.data());
+                parts[0] = slice(l->text, 0, from);
+                parts[1] = changes->key;
+                parts[2] = slice(l->text, from + name.size());
             }
         }
-        out.append(rest);
-        out.append(l.line_end);
+        for (const std::string_view part : parts) {
+            out.append(part);
+        }
     }
     return out.failed() ? edit_result{edit_status::out_of_memory} : edit_result{};
 }
