@@ -491,6 +491,180 @@ TEST(ToolChange, MergeSetsEveryEntryOfChangesInOneCommit)
     EXPECT_EQ(entries(dir), (names{"changes.conf", "device.conf", "made.conf"}));
 }
 
+// A vendor's defaults under the user's values (--keep), and a vendor
+// section that dropped a key (--replace), each in one commit: only the
+// lines of keys that change go, comments stay.
+TEST(ToolChange, MergeKeepsTheFilesValuesOrReplacesWholeSections)
+{
+    const struct {
+        const char *name;
+        std::string before;
+        std::string mode;
+        std::string changes;
+        std::string after;
+    } cases[] = {
+        {"keep", "[network]\nlan_mtu = 1400   # mine\n", "--keep",
+         "[network]\nlan_mtu = 1500\nproto = dhcp\n[wireless]\nssid = Vendor\n",
+         "[network]\nlan_mtu = 1400   # mine\nproto = dhcp\n\n[wireless]\nssid = Vendor\n"},
+        {"replace", "[vlan10]\nid = 10\n# the ports\nports = 1 2\nstp = on\n\n[lan]\nmtu = 1500\n",
+         "--replace", "[vlan10]\nid = 10\nports = 3\n",
+         "[vlan10]\nid = 10\n# the ports\nports = 3\n\n[lan]\nmtu = 1500\n"},
+        // A new key takes the place of the last one, which goes.
+        {"replace the last key", "[s]\na = 1\nb = 2\n[t]\nx = 1\n", "--replace", "[s]\na = 1\nc = 3\n",
+         "[s]\na = 1\nc = 3\n[t]\nx = 1\n"},
+        {"replace every stretch", "[s]\na = 1\n[t]\nx = 1\n[s]\nb = 2\n", "--replace", "[s]\nc = 3\n",
+         "[s]\n[t]\nx = 1\n[s]\nc = 3\n"},
+    };
+    const std::string dir = folder("merge_modes");
+    const std::string file = dir + "/device.conf";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        put(file, c.before);
+        const outcome got = run({"merge", c.mode, "--report", file, "-"}, c.changes);
+        EXPECT_EQ(got.err, "");
+        EXPECT_EQ(got.status, 0);
+        EXPECT_EQ(got.out, "changed\n");
+        EXPECT_EQ(read_text(file), c.after);
+    }
+    // Defaults that the file has all of write nothing.
+    const file_state before = state_of(put(file, "[network]\nlan_mtu = 1400\n"));
+    const outcome kept = run({"merge", "--keep", "--report", file, "-"}, "[network]\nlan_mtu = 1500\n");
+    EXPECT_EQ(kept.out, "unchanged\n");
+    EXPECT_EQ(state_of(file).inode, before.inode);
+    EXPECT_EQ(entries(dir), names{"device.conf"});
+}
+
+// What --report and --changed-sections print, for every changing command:
+// the line, then each section whose entries changed, once, in the order of
+// the changes ("" as an empty line); nothing more when nothing changed.
+TEST(ToolChange, ChangedSectionsNamesEachSectionWhoseEntriesChanged)
+{
+    const std::string before = "top = 1\n[lan]\nmtu = 1500\n[vlan10]\nid = 10\n[empty]\n";
+    const struct {
+        std::vector<std::string> args; // after the command and its options, FILE first
+        std::string out;
+    } cases[] = {
+        {{"set", "--report", "--changed-sections", "", "lan", "mtu", "1400", "vlan10", "id", "11", "lan",
+          "dhcp", "on", "", "top", "2"},
+         "changed\nlan\nvlan10\n\n"},
+        {{"set", "--changed-sections", "", "wan", "proto", "dhcp"}, "wan\n"},
+        {{"set", "--changed-sections", "--report", "", "lan", "mtu", "1500"}, "unchanged\n"},
+        {{"unset", "--changed-sections", "", "vlan10", "id"}, "vlan10\n"},
+        {{"merge", "--changed-sections", "", "-"}, "lan\n"},
+        {{"remove-section", "--changed-sections", "--report", "", "vlan10", "empty"}, "changed\nvlan10\n"},
+        // A header alone holds no entries: the file changes, no section's entries do.
+        {{"remove-section", "--report", "--changed-sections", "", "empty"}, "changed\n"},
+        {{"rename-section", "--changed-sections", "", "vlan10", "guests"}, "vlan10\nguests\n"},
+    };
+    const std::string file = folder("changed_sections") + "/f.conf";
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.args;
+        *std::find(args.begin(), args.end(), "") = file; // FILE, the first ""
+        SCOPED_TRACE(args[0]);
+        put(file, before);
+        const outcome got = run(args, "[lan]\nmtu = 9000\n");
+        EXPECT_EQ(got.err, "");
+        EXPECT_EQ(got.status, 0);
+        EXPECT_EQ(got.out, c.out);
+    }
+}
+
+// remove-section and rename-section on what users write: comment blocks
+// above headers, comments inside a stretch, a section in two stretches, a
+// header alone, CR LF, no line end at the end. A comment block right above
+// a header, with a blank line above it, goes with its section; one without
+// goes with the lines above it.
+TEST(ToolChange, SectionCommandsKeepEveryByteOfTheOtherSections)
+{
+    const std::string sections = "# device\n"
+                                 "model = BR-210\n"
+                                 "\n"
+                                 "# The LAN side\n"
+                                 "[lan]\n"
+                                 "mtu = 1500\n"
+                                 "; ports = 1 2\n"
+                                 "\n"
+                                 "[vlan10]   ; guests\n"
+                                 "id = 10\n"
+                                 "#stp = on\n"
+                                 "[vlan20]\n"
+                                 "id = 20\n"
+                                 "\n"
+                                 "[empty]\n"
+                                 "\n"
+                                 "[lan]\n"
+                                 "dhcp = on";
+    const auto without = [&sections](std::initializer_list<const char *> parts) {
+        std::string text = sections;
+        for (const char *part : parts) {
+            text = replaced(text, part, "");
+        }
+        return text;
+    };
+    const std::string file_name = "FILE";
+    const auto says = [](const std::string &what) { return "brelconfig: FILE: " + what + "\n"; };
+    const struct {
+        const char *name;
+        std::string before;
+        std::vector<std::string> args; // after the command and FILE
+        expected want;
+    } cases[] = {
+        {"both stretches and the block above", sections, {"remove-section", "lan"},
+         {without({"# The LAN side\n[lan]\nmtu = 1500\n; ports = 1 2\n\n", "[lan]\ndhcp = on"})}},
+        {"a block glued to the entries above stays with them", sections, {"remove-section", "vlan10"},
+         {without({"[vlan10]   ; guests\nid = 10\n#stp = on\n"})}},
+        {"", sections, {"remove-section", "vlan20"}, {without({"[vlan20]\nid = 20\n\n"})}},
+        {"a header alone", sections, {"remove-section", "empty"}, {without({"[empty]\n\n"})}},
+        {"the keys before any header, not the comments", sections, {"remove-section", ""},
+         {without({"model = BR-210\n"})}},
+        {"two at once", sections, {"remove-section", "vlan20", "vlan10", "vlan20"},
+         {without({"[vlan10]   ; guests\nid = 10\n#stp = on\n[vlan20]\nid = 20\n\n"})}},
+        {"all must exist", sections, {"remove-section", "vlan10", "nosuch"}, {sections, 1}},
+        {"names compare byte for byte", sections, {"remove-section", "LAN"}, {sections, 1}},
+        {"CR LF and a mark", windows, {"remove-section", "s"}, {"\xEF\xBB\xBF# bom\r\na = 1\r\n"}},
+        {"the name's bytes only", sections, {"rename-section", "vlan10", "guests"},
+         {replaced(sections, "[vlan10]   ;", "[guests]   ;")}},
+        {"every header", sections, {"rename-section", "lan", "wan"},
+         {replaced(replaced(sections, "[lan]", "[wan]"), "[lan]", "[wan]")}},
+        {"blanks in the brackets", "[ lan ] # x\nk = 1\n", {"rename-section", "lan", "wan"},
+         {"[ wan ] # x\nk = 1\n"}},
+        {"", sections, {"rename-section", "nosuch", "x"}, {sections, 1}},
+        {"the keys before any header have no header", sections, {"rename-section", "", "x"}, {sections, 1}},
+        {"to a section with keys", sections, {"rename-section", "lan", "vlan10"},
+         {sections, 3, says("section \"vlan10\" exists")}},
+        {"to a header alone", sections, {"rename-section", "lan", "empty"},
+         {sections, 3, says("section \"empty\" exists")}},
+        {"to the keys before any header", sections, {"rename-section", "lan", ""},
+         {sections, 3, says("section \"\" exists")}},
+        {"to a name that no header holds", sections, {"rename-section", "lan", "a]b"},
+         {sections, 3, says("section \"a]b\" cannot be written in the file syntax: it holds ']'")}},
+        {"of a missing FILE", "", {"remove-section", "lan"},
+         {"", 2, says("No such file or directory")}},
+    };
+    const std::string dir = folder("sections");
+    const std::string file = dir + "/f.conf";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name[0] != '\0' ? c.name : c.args[1].c_str());
+        const bool missing = c.before.empty();
+        if (missing) {
+            ::unlink(file.c_str());
+        } else {
+            put(file, c.before);
+        }
+        std::vector<std::string> args{c.args[0], file};
+        args.insert(args.end(), c.args.begin() + 1, c.args.end());
+        const outcome got = run(args);
+        std::string err = c.want.err;
+        if (const std::size_t at = err.find(file_name); at != std::string::npos) {
+            err.replace(at, file_name.size(), file);
+        }
+        EXPECT_EQ(got.err, err);
+        EXPECT_EQ(got.status, c.want.status);
+        EXPECT_EQ(read_text(file), c.want.file);
+        EXPECT_EQ(entries(dir), missing ? names{} : names{"f.conf"});
+    }
+}
+
 // The parser in use has the last word: the three-call parser reads a
 // quoted value with its quotes, so a value that needs them is refused, and
 // one that it reads as written lands.

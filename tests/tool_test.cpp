@@ -571,6 +571,62 @@ TEST(ToolShow, ItsOutputLoadsAsTheSameStore)
     }
 }
 
+// sections and keys: names for a script's loop, one a line, as the store
+// knows them (a section is its keys; a header alone names none), in the
+// order show prints them; a FILE that does not exist yet has none.
+TEST(ToolSections, ListSectionsAndKeysInOrderAndExitOneWhenNoneAreThere)
+{
+    const std::string vlans = scratch_file("sections_vlans.conf",
+                                           "model = BR-210\n"
+                                           "[vlan 30]\nid = 30\n"
+                                           "[lan]\nmtu = 1500\n"
+                                           "[vlan10]\nid = 10\n"
+                                           "[empty]\n"
+                                           "[vlan 30]\nports = 1 2\n"
+                                           "[Vlan99]\nid = 99\n");
+    const std::string missing = testing::TempDir() + scratch_name + "/sections_missing.conf";
+    const std::string broken = fixture("repeat.conf");
+    expect_cases({
+        {{"sections", vlans}, {"\nvlan 30\nlan\nvlan10\nVlan99\n", "", 0}},
+        {{"sections", vlans, "vlan*"}, {"vlan 30\nvlan10\n", "", 0}},
+        {{"sections", vlans, "*an*0"}, {"vlan 30\nvlan10\n", "", 0}},
+        {{"sections", vlans, "lan"}, {"lan\n", "", 0}},
+        {{"sections", vlans, ""}, {"\n", "", 0}},
+        {{"sections", vlans, "empty"}, {"", "", 1}},
+        {{"sections", vlans, "vlan"}, {"", "", 1}},
+        {{"sections", show_conf}, {"\nb\na\n", "", 0}},
+        {{"keys", vlans, "vlan 30"}, {"id\nports\n", "", 0}},
+        {{"keys", vlans, ""}, {"model\n", "", 0}},
+        {{"keys", show_conf, "b"}, {"x\nz\nflag\nempty\n", "", 0}},
+        {{"keys", vlans, "empty"}, {"", "", 1}},
+        {{"keys", vlans, "VLAN10"}, {"", "", 1}},
+        {{"keys", "-", "a"}, {"y\n", "", 0}, std::nullopt, read_text(show_conf)},
+        // A first boot: nothing there yet, which is no error.
+        {{"sections", missing}, {"", "", 1}},
+        {{"keys", missing, "lan"}, {"", "", 1}},
+        {{"sections", broken},
+         {"", "brelconfig: " + broken + ":7: key \"y\" repeats in section \"a\" (first on line 6)\n", 2},
+         expected{"", "brelconfig: " + broken + ": key \"y\" repeats in section \"a\"\n", 2}},
+        {{"keys", fixtures, "a"}, {"", "brelconfig: " + fixtures + ": Is a directory\n", 2},
+         expected{"", "brelconfig: " + fixtures + ": does not load\n", 2}},
+    });
+}
+
+// Only a read with a default (get --default) or one that lists names
+// (sections, keys) takes a FILE that does not exist for an empty one; for
+// every other command it is an error, as before.
+TEST(ToolSections, AMissingFileIsAnErrorForEveryOtherCommand)
+{
+    const std::string missing = testing::TempDir() + scratch_name + "/first_boot.conf";
+    const expected absent{"", "brelconfig: " + missing + ": No such file or directory\n", 2};
+    const expected absent_minimal{"", "brelconfig: " + missing + ": does not load: No such file or directory\n", 2};
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"get", missing, "a", "b"}, {"show", missing}, {"show", missing, "a"},
+          {"export", missing, "a"}, {"check", missing}, {"check", "--strict", missing}}) {
+        expect_cases({{args, absent, absent_minimal}});
+    }
+}
+
 TEST(ToolExport, NamesEachKeyAsAShellName)
 {
     const std::string conf = fixture("export.conf");
