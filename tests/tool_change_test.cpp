@@ -10,6 +10,7 @@
 // be refused with the file unchanged.
 #include "scratch_file.h"
 #include "spawn_captured.h"
+#include "traced_run.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +22,15 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -689,6 +694,117 @@ TEST(ToolChange, TheParserInUseMustReadTheChangeAsIntended)
     EXPECT_EQ(entries(dir), names{"f.conf"});
 }
 
+// Standard input that is closed is no empty file: merge would remove
+// nothing and set nothing, and say "unchanged".
+TEST(ToolChange, AClosedStandardInputIsAnError)
+{
+    const std::string file = put(folder("closed_stdin") + "/f.conf", "[s]\nk = 1\n");
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"merge", "--report", file, "-"},
+                                                 std::vector<std::string>{"get", "-", "s", "k"}}) {
+        SCOPED_TRACE(args[0]);
+        std::vector<std::string> words{"sh", "-c", "exec \"$@\" <&-", "sh"};
+        words.insert(words.end(), tool_command.begin(), tool_command.end());
+        words.insert(words.end(), args.begin(), args.end());
+        const outcome got = spawn(words);
+        EXPECT_EQ(got.status, 2);
+        EXPECT_EQ(got.out, "");
+        EXPECT_EQ(got.err, "brelconfig: (standard input): Bad file descriptor\n");
+    }
+    EXPECT_EQ(read_text(file), "[s]\nk = 1\n");
+}
+
+// As root, whether setpriv can run the tool as nobody (uid and gid 65534).
+bool runs_as_nobody()
+{
+    return ::geteuid() == 0 && spawn({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "true"}).status == 0;
+}
+
+outcome run_as_nobody(const std::vector<std::string> &args)
+{
+    std::vector<std::string> words{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    words.insert(words.end(), tool_command.begin(), tool_command.end());
+    words.insert(words.end(), args.begin(), args.end());
+    return spawn(words);
+}
+
+// Whoever may write a folder may rename over any file in it: a change is
+// refused where its caller could not write the file itself, as an editor
+// writing in place would be, and a folder that is not writable is named.
+// Root may change any file, as before.
+TEST(ToolPermissions, AChangeNeedsTheRightToWriteTheFileAndItsFolder)
+{
+    if (!runs_as_nobody()) {
+        GTEST_SKIP() << "needs root and setpriv, to run the tool as nobody";
+    }
+    const std::string dir = folder("permissions");
+    const std::string theirs = folder("permissions/nobody's");
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    const std::string roots = put(theirs + "/root.conf", "[s]\nk = 1\n");
+    ASSERT_EQ(::chmod(roots.c_str(), 0644), 0);
+    const std::string own = put(dir + "/own.conf", "[s]\nk = 1\n");
+    ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+    const struct {
+        const char *name;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"root's file in nobody's folder", {"set", roots, "s", "k", "2"}, 74,
+         "brelconfig: " + roots + ": cannot write it: Permission denied\n"},
+        {"", {"remove-section", roots, "s"}, 74,
+         "brelconfig: " + roots + ": cannot write it: Permission denied\n"},
+        {"nobody's file in root's folder", {"unset", own, "s", "k"}, 74,
+         "brelconfig: " + own + ": cannot write its folder " + dir + ": Permission denied\n"},
+        {"a new file in root's folder", {"set", dir + "/new.conf", "s", "k", "2"}, 74,
+         "brelconfig: " + dir + "/new.conf: cannot write its folder " + dir + ": Permission denied\n"},
+        // A change that changes nothing writes nothing, and needs no right to.
+        {"", {"set", roots, "s", "k", "1"}, 0, ""},
+        {"a new file in nobody's folder", {"set", theirs + "/new.conf", "s", "k", "2"}, 0, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name[0] != '\0' ? c.name : c.args[0].c_str());
+        const outcome got = run_as_nobody(c.args);
+        EXPECT_EQ(got.err, c.err);
+        EXPECT_EQ(got.status, c.status);
+    }
+    EXPECT_EQ(read_text(roots), "[s]\nk = 1\n");
+    EXPECT_EQ(state_of(roots).owner, 0u);
+    EXPECT_EQ(read_text(own), "[s]\nk = 1\n");
+    EXPECT_EQ(entries(dir), (names{"nobody's", "own.conf"}));
+    EXPECT_EQ(entries(theirs), (names{"new.conf", "root.conf"}));
+    ASSERT_EQ(::chmod(roots.c_str(), 0444), 0);
+    const outcome root = run({"set", roots, "s", "k", "2"});
+    EXPECT_EQ(root.status, 0) << root.err;
+    EXPECT_EQ(read_text(roots), "[s]\nk = 2\n");
+}
+
+// On a read-only file system (a tmpfs mounted read-only in a mount
+// namespace of its own), the message names that, and no step that it
+// would fail after.
+TEST(ToolPermissions, AReadOnlyFileSystemIsNamed)
+{
+    const std::string dir = folder("read_only");
+    const std::string script =
+        "d=$1; shift; mount -t tmpfs -o size=64k tmpfs \"$d\" || exit 99\n"
+        "printf '[s]\\nk = 1\\n' > \"$d/f.conf\" && mount -o remount,ro \"$d\" || exit 99\n"
+        "\"$@\" set \"$d/f.conf\" s k 2 2>&1; echo \"exit $?\"\n"
+        "\"$@\" set \"$d/new.conf\" s k 2 2>&1; echo \"exit $?\"\n"
+        "\"$@\" set --report \"$d/f.conf\" s k 1 2>&1; echo \"exit $?\"\n"
+        "cat \"$d/f.conf\"\n";
+    std::vector<std::string> words{"unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh", dir};
+    words.insert(words.end(), tool_command.begin(), tool_command.end());
+    const outcome got = spawn(words);
+    if (got.status == 99 || (got.status != 0 && got.out.empty())) {
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << got.err;
+    }
+    EXPECT_EQ(got.out, "brelconfig: " + dir + "/f.conf: cannot write it: Read-only file system\nexit 74\n"
+                       "brelconfig: " + dir + "/new.conf: cannot write its folder " + dir +
+                           ": Read-only file system\nexit 74\n"
+                       "unchanged\nexit 0\n"
+                       "[s]\nk = 1\n");
+    EXPECT_EQ(entries(dir), names{});
+}
+
 // strace's count of each system call that one run of the tool makes.
 std::map<std::string, int> count_calls(const std::vector<std::string> &args)
 {
@@ -931,6 +1047,261 @@ TEST(ToolWriters, EightWritersOfAHundredKeysAndReadersLoseNothing)
     }
     EXPECT_EQ(entries(dir), names{"shared.conf"});
     std::printf("writers: %d sets, %d reads\n", writers * keys, reads.load());
+}
+
+
+// Four writers of 100 keys each, one process per set, while readers of
+// every kind loop: no reader ever fails, and each shows, exports or lists
+// one version of the file whole (each writer's section a run k0, k1, ...).
+TEST(ToolWriters, ReadersOfEveryKindReadOneVersionWhileWritersReplaceTheFile)
+{
+    const std::string dir = folder("readers");
+    const std::string file = put(dir + "/shared.conf", "# shared\n[reader]\nalive = yes\n");
+    // 400 sets: without one version per command, about one read in twenty
+    // fails here ("changed while it was read"), from the first hundred on.
+    constexpr int writers = 4;
+    constexpr int keys = 100;
+    // A writer's section in any one version: its first n keys.
+    const auto section_of = [](int w, int n, bool show) {
+        std::string text = show ? "[w" + std::to_string(w) + "]\n" : "";
+        for (int k = 0; k < n; ++k) {
+            const std::string value = std::to_string(w) + "_" + std::to_string(k);
+            text += show ? "k" + std::to_string(k) + " = " + value + "\n"
+                         : "p_k" + std::to_string(k) + "='" + value + "'\n";
+        }
+        return text;
+    };
+    // A show of one version: the reader's section, then each writer's that
+    // has keys yet, in the order they came, each its first keys. The
+    // number of writers whose sections are whole goes to whole.
+    const auto one_version = [&](const std::string &shown, int *whole = nullptr) {
+        const std::string head = "[reader]\nalive = yes\n";
+        if (shown.rfind(head, 0) != 0) {
+            return false;
+        }
+        std::set<int> seen;
+        for (std::size_t at = head.size(); at < shown.size();) {
+            const std::size_t end = std::min(shown.find("\n\n", at + 1), shown.size());
+            const std::string part = shown.substr(at, end + 1 - at);
+            const int w = part.size() > 3 && part.rfind("\n[w", 0) == 0 ? part[3] - '0' : -1;
+            const int n = static_cast<int>(std::count(part.begin(), part.end(), '\n')) - 2;
+            if (w < 0 || w >= writers || !seen.insert(w).second || part != "\n" + section_of(w, n, true)) {
+                return false;
+            }
+            if (whole != nullptr && n == keys) {
+                ++*whole;
+            }
+            at = end + 1;
+        }
+        return true;
+    };
+    std::atomic<bool> writing{true};
+    std::atomic<int> failed_sets{0};
+    std::atomic<int> reads{0};
+    std::atomic<int> failed_reads{0};
+    std::mutex first_lock;
+    std::string first_error;
+    std::set<std::string> shown;
+    const auto failed = [&](const std::string &what, const outcome &got) {
+        ++failed_reads;
+        const std::lock_guard<std::mutex> hold(first_lock);
+        if (first_error.empty()) {
+            first_error = what + ": " + std::to_string(got.status) + " " + got.err + got.out.substr(0, 200);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w) {
+        threads.emplace_back([&, w] {
+            for (int k = 0; k < keys; ++k) {
+                const std::string value = std::to_string(w) + "_" + std::to_string(k);
+                failed_sets += run({"set", file, "w" + std::to_string(w), "k" + std::to_string(k), value}).status != 0;
+            }
+        });
+    }
+    // Each reader as a script runs it, judged on what it printed.
+    const std::vector<std::pair<std::vector<std::string>, std::function<bool(const std::string &)>>> readers{
+        {{"show", file}, one_version},
+        {{"export", "--prefix", "p_", file, "w1"},
+         [&](const std::string &out) {
+             const int n = static_cast<int>(std::count(out.begin(), out.end(), '\n'));
+             return out == section_of(1, n, false);
+         }},
+        {{"check", "--strict", file}, [](const std::string &out) { return out.empty(); }},
+        {{"get", file, "reader", "alive"}, [](const std::string &out) { return out == "yes\n"; }},
+        {{"sections", file, "w*"},
+         [](const std::string &out) {
+             std::set<std::string> lines;
+             for (std::size_t at = 0; at < out.size(); at += 3) {
+                 const std::string line = out.substr(at, 3);
+                 if (line.size() != 3 || line[0] != 'w' || line[1] < '0' || line[1] >= '0' + writers ||
+                     line[2] != '\n' || !lines.insert(line).second) {
+                     return false;
+                 }
+             }
+             return true;
+         }},
+        {{"keys", file, "w2"},
+         [](const std::string &out) {
+             std::string want;
+             for (int k = 0; want.size() < out.size(); ++k) {
+                 want += "k" + std::to_string(k) + "\n";
+             }
+             return out == want;
+         }},
+    };
+    for (const auto &[args, good] : readers) {
+        threads.emplace_back([&, args = args, good = good] {
+            do {
+                const outcome got = run(args);
+                ++reads;
+                // export, sections and keys exit 1 until the first key they
+                // look for lands.
+                const bool absent = got.status == 1 && got.err.empty() && got.out.empty() &&
+                                    args[0] != "show" && args[0] != "get" && args[0] != "check";
+                if (!absent && (got.status != 0 || !got.err.empty() || !good(got.out))) {
+                    failed(args[0], got);
+                }
+                if (args[0] == "show" && got.status == 0) {
+                    const std::lock_guard<std::mutex> hold(first_lock);
+                    shown.insert(got.out);
+                }
+            } while (writing);
+        });
+    }
+    for (int w = 0; w < writers; ++w) {
+        threads[w].join();
+    }
+    writing = false;
+    for (std::size_t t = writers; t < threads.size(); ++t) {
+        threads[t].join();
+    }
+    EXPECT_EQ(failed_sets, 0);
+    EXPECT_EQ(failed_reads, 0) << first_error;
+    // Every show loads, as the same text.
+    std::vector<std::string> check{"check", "--strict"};
+    int n = 0;
+    for (const std::string &text : shown) {
+        check.push_back(put(dir + "/shown" + std::to_string(n++) + ".conf", text));
+    }
+    const outcome loads = run(check);
+    EXPECT_EQ(loads.status, 0) << loads.err;
+    int whole = 0;
+    EXPECT_TRUE(one_version(run({"show", file}).out, &whole));
+    EXPECT_EQ(whole, writers);
+    std::printf("readers: %d sets, %d reads, %zu versions shown\n", writers * keys, reads.load(), shown.size());
+}
+
+// The tool under ptrace, natively, held on entering the first system call
+// that hold_at takes while at_hold runs.
+traced_outcome run_held(const std::vector<std::string> &args,
+                        const std::function<bool(const system_call &)> &hold_at,
+                        const std::function<void()> &at_hold)
+{
+    std::vector<std::string> words = tool_command;
+    words.insert(words.end(), args.begin(), args.end());
+    return run_traced(words, hold_at, at_hold);
+}
+
+// The new file's sync: after its write, before the check and the rename.
+bool syncs(const system_call &call)
+{
+    return call.number == SYS_fsync;
+}
+
+timespec changed_at(const std::string &path)
+{
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_ctim;
+}
+
+bool same_time(const timespec &a, const timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// A writer that takes no lock (sed -i, cat >) changes the file while a set
+// is held between its write and its rename: the set renames nothing, says
+// so, and the other writer's file stays.
+TEST(ToolForeignWriters, AFileChangedBeforeTheRenameIsLeftToItsWriter)
+{
+    const std::string dir = folder("foreign");
+    const std::string file = dir + "/f.conf";
+    const std::string before = "[s]\nk = 1\n";
+    const struct {
+        const char *name;
+        std::string theirs; // empty: the file is removed
+        bool in_place;      // written over the same inode, as cat > does
+        bool made = false;  // the file did not exist when the set began
+    } cases[] = {
+        {"replaced, as by mv or sed -i", "[s]\nk = theirs\n", false},
+        {"rewritten in place with as many bytes", "[s]\nk = 9\n", true},
+        {"rewritten in place, longer", "[s]\nk = 1\nj = 2\n", true},
+        {"removed", "", false},
+        {"made while the set made it", "[s]\nk = theirs\n", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.made) {
+            ::unlink(file.c_str());
+        } else {
+            put(file, before);
+        }
+        const timespec was = changed_at(file);
+        const traced_outcome got = run_held({"set", file, "s", "k", "2"}, syncs, [&] {
+            if (c.theirs.empty()) {
+                ::unlink(file.c_str());
+            } else if (!c.in_place) {
+                ::rename(put(dir + "/theirs.conf", c.theirs).c_str(), file.c_str());
+            } else {
+                // The change time counts in clock ticks: write until it moves.
+                do {
+                    put(file, c.theirs);
+                } while (same_time(changed_at(file), was));
+            }
+        });
+        EXPECT_TRUE(got.held);
+        EXPECT_EQ(got.result.status, 2);
+        EXPECT_EQ(got.result.err,
+                  "brelconfig: " + file + ": changed by another writer meanwhile; nothing written\n");
+        EXPECT_EQ(read_text(file), c.theirs);
+        EXPECT_EQ(entries(dir), c.theirs.empty() ? names{} : names{"f.conf"});
+    }
+}
+
+// crudini locks with lockf, which flock does not see: the tool takes a
+// record lock too, so each waits for the other.
+TEST(ToolForeignWriters, LockfWritersAndTheToolExcludeEachOther)
+{
+    const std::string dir = folder("lockf");
+    const std::string file = put(dir + "/f.conf", "[s]\nk = 1\n");
+    // A lockf writer while the tool holds its lock: refused.
+    const traced_outcome held = run_held({"set", file, "s", "k", "2"}, syncs, [&] {
+        const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+        errno = 0;
+        EXPECT_EQ(::lockf(fd, F_TLOCK, 0), -1);
+        EXPECT_TRUE(errno == EAGAIN || errno == EACCES) << std::strerror(errno);
+        ::close(fd);
+    });
+    EXPECT_TRUE(held.held);
+    EXPECT_EQ(held.result.status, 0) << held.result.err;
+    EXPECT_EQ(read_text(file), "[s]\nk = 2\n");
+    // The tool while a lockf writer holds its lock: it waits in its record
+    // lock, the other writer replaces the file and lets go, and the tool's
+    // change lands on the other's.
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::lockf(fd, F_LOCK, 0), 0);
+    const auto record_lock = [](const system_call &call) {
+        return call.number == SYS_fcntl && call.args[1] == F_OFD_SETLKW;
+    };
+    const traced_outcome waited = run_held({"set", file, "s", "k", "3"}, record_lock, [&] {
+        ::rename(put(dir + "/theirs.conf", "[s]\nk = 2\nj = theirs\n").c_str(), file.c_str());
+        ::close(fd);
+    });
+    EXPECT_TRUE(waited.held);
+    EXPECT_EQ(waited.result.status, 0) << waited.result.err;
+    EXPECT_EQ(read_text(file), "[s]\nk = 3\nj = theirs\n");
+    EXPECT_EQ(entries(dir), names{"f.conf"});
 }
 
 } // namespace
