@@ -1220,10 +1220,51 @@ bool same_time(const timespec &a, const timespec &b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// Each reader reads one version: held on entering its second open of the
+// file (by its name or through the descriptor it holds), while a writer
+// renames a new file over it, it prints what the first version holds.
+TEST(ToolHeld, EachReaderReadsTheVersionItOpenedFirst)
+{
+    const std::string dir = folder("held_readers");
+    const std::string file = dir + "/f.conf";
+    const std::string first = "[s]\nk = 1\n[t]\nj = 2\n";
+    const struct {
+        std::vector<std::string> args; // after the command, FILE first
+        std::string out;
+    } cases[] = {
+        {{"show", ""}, "[s]\nk = 1\n\n[t]\nj = 2\n"},
+        {{"export", "", "s"}, "k='1'\n"},
+        {{"check", "--strict", ""}, ""},
+        {{"sections", ""}, "s\nt\n"},
+        {{"keys", "", "t"}, "j\n"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.args;
+        *std::find(args.begin(), args.end(), "") = file;
+        SCOPED_TRACE(args[0]);
+        put(file, first);
+        int opens = 0;
+        const auto second_open = [&](const system_call &call) {
+            if (call.number != SYS_openat) {
+                return false;
+            }
+            const std::string path = call.text_at(call.args[1]);
+            return (path == file || path.starts_with("/proc/self/fd/")) && ++opens == 2;
+        };
+        const traced_outcome got = run_held(args, second_open, [&] {
+            ::rename(put(dir + "/next.conf", "[s]\nk = 2\n").c_str(), file.c_str());
+        });
+        EXPECT_TRUE(got.held);
+        EXPECT_EQ(got.result.err, "");
+        EXPECT_EQ(got.result.status, 0);
+        EXPECT_EQ(got.result.out, c.out);
+    }
+}
+
 // A writer that takes no lock (sed -i, cat >) changes the file while a set
 // is held between its write and its rename: the set renames nothing, says
 // so, and the other writer's file stays.
-TEST(ToolForeignWriters, AFileChangedBeforeTheRenameIsLeftToItsWriter)
+TEST(ToolHeld, AFileChangedBeforeTheRenameIsLeftToItsWriter)
 {
     const std::string dir = folder("foreign");
     const std::string file = dir + "/f.conf";
@@ -1271,7 +1312,7 @@ TEST(ToolForeignWriters, AFileChangedBeforeTheRenameIsLeftToItsWriter)
 
 // crudini locks with lockf, which flock does not see: the tool takes a
 // record lock too, so each waits for the other.
-TEST(ToolForeignWriters, LockfWritersAndTheToolExcludeEachOther)
+TEST(ToolHeld, LockfWritersAndTheToolExcludeEachOther)
 {
     const std::string dir = folder("lockf");
     const std::string file = put(dir + "/f.conf", "[s]\nk = 1\n");

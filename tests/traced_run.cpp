@@ -6,8 +6,29 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/ptrace.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+std::string system_call::text_at(std::uint64_t address) const
+{
+    std::string text;
+    char buffer[256];
+    for (;;) {
+        iovec local{buffer, sizeof buffer};
+        iovec remote{reinterpret_cast<void *>(address + text.size()), sizeof buffer};
+        const ssize_t got = ::process_vm_readv(pid, &local, 1, &remote, 1, 0);
+        if (got <= 0) {
+            return text;
+        }
+        const std::string_view part(buffer, static_cast<std::size_t>(got));
+        const std::size_t end = part.find('\0');
+        text += part.substr(0, end);
+        if (end != std::string_view::npos || text.size() > 4096) {
+            return text;
+        }
+    }
+}
 
 traced_outcome run_traced(const std::vector<std::string> &words,
                           const std::function<bool(const system_call &)> &hold_at,
@@ -59,7 +80,7 @@ traced_outcome run_traced(const std::vector<std::string> &words,
             if (!traced.held &&
                 ::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void *>(sizeof info), &info) > 0 &&
                 info.op == PTRACE_SYSCALL_INFO_ENTRY) {
-                system_call call{static_cast<long>(info.entry.nr), {}};
+                system_call call{static_cast<long>(info.entry.nr), {}, pid};
                 for (int i = 0; i < 6; ++i) {
                     call.args[i] = info.entry.args[i];
                 }

@@ -13,10 +13,14 @@
 #include <string>
 #include <vector>
 
-// A system call being entered: its number and arguments.
+// A system call being entered: its number and arguments, and the text at
+// an address in the program's memory (for a path argument).
 struct system_call {
     long number;
     std::uint64_t args[6];
+    int pid;
+
+    std::string text_at(std::uint64_t address) const;
 };
 
 struct traced_outcome {
