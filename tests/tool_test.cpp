@@ -609,6 +609,9 @@ TEST(ToolSections, ListSectionsAndKeysInOrderAndExitOneWhenNoneAreThere)
          expected{"", "brelconfig: " + broken + ": key \"y\" repeats in section \"a\"\n", 2}},
         {{"keys", fixtures, "a"}, {"", "brelconfig: " + fixtures + ": Is a directory\n", 2},
          expected{"", "brelconfig: " + fixtures + ": does not load\n", 2}},
+        // Only a FILE that does not exist reads as empty, not one that cannot be reached.
+        {{"sections", show_conf + "/x"}, {"", "brelconfig: " + show_conf + "/x: Not a directory\n", 2},
+         expected{"", "brelconfig: " + show_conf + "/x: does not load: Not a directory\n", 2}},
     });
 }
 
