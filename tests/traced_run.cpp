@@ -69,7 +69,9 @@ traced_outcome run_traced(const std::vector<std::string> &words,
                                                         PTRACE_O_EXITKILL)));
     int signal = 0;
     for (;;) {
-        ::ptrace(traced.held ? PTRACE_CONT : PTRACE_SYSCALL, pid, nullptr,
+        // Once held and let go, untraced: a sanitizer's leak check at exit
+        // traces the program itself.
+        ::ptrace(traced.held ? PTRACE_DETACH : PTRACE_SYSCALL, pid, nullptr,
                  reinterpret_cast<void *>(static_cast<long>(signal)));
         signal = 0;
         if (::waitpid(pid, &status, 0) != pid || WIFEXITED(status) || WIFSIGNALED(status)) {
