@@ -635,6 +635,7 @@ TEST(ToolChange, SectionCommandsKeepEveryByteOfTheOtherSections)
          {"[ wan ] # x\nk = 1\n"}},
         {"", sections, {"rename-section", "nosuch", "x"}, {sections, 1}},
         {"the keys before any header have no header", sections, {"rename-section", "", "x"}, {sections, 1}},
+        {"", "k = 1\n[]\nm = 3\n", {"rename-section", "", "x"}, {"k = 1\n[]\nm = 3\n", 1}},
         {"to a section with keys", sections, {"rename-section", "lan", "vlan10"},
          {sections, 3, says("section \"vlan10\" exists")}},
         {"to a header alone", sections, {"rename-section", "lan", "empty"},

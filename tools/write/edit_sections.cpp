@@ -34,8 +34,10 @@ edit_result edit_sections(std::string_view text, const change *changes, std::siz
     }
     source_line *const begin = file.lines.get();
     source_line *const end = begin + file.count;
+    // The keys before the first header have no header to rename: a "[]"
+    // further down names the same section, but not them.
     for (const change *c = changes; c != changes + count; ++c) {
-        if (!has_line(begin, end, c->section, !rename)) {
+        if (!has_line(begin, end, c->section, !rename) || (rename && c->section.empty())) {
             return {edit_status::no_such_section, c};
         }
     }
