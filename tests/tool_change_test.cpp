@@ -1311,6 +1311,31 @@ TEST(ToolHeld, AFileChangedBeforeTheRenameIsLeftToItsWriter)
     }
 }
 
+// The writer reads the file that it locked, even when another writer
+// renames a new one over it before the reading: the change is then
+// refused for what it is, and the other writer's file stays.
+TEST(ToolHeld, AWriterReadsTheFileItLocked)
+{
+    const std::string dir = folder("held_writer");
+    const std::string file = put(dir + "/f.conf", "[s]\nk = 1\n");
+    int opens = 0;
+    const auto first_reading = [&](const system_call &call) {
+        if (call.number != SYS_openat) {
+            return false;
+        }
+        const std::string path = call.text_at(call.args[1]);
+        return (path == file || path.starts_with("/proc/self/fd/")) && ++opens == 2;
+    };
+    const traced_outcome got = run_held({"set", file, "s", "k", "2"}, first_reading, [&] {
+        ::rename(put(dir + "/theirs.conf", "[s]\nk = 9\nj = 1\n").c_str(), file.c_str());
+    });
+    EXPECT_TRUE(got.held);
+    EXPECT_EQ(got.result.status, 2);
+    EXPECT_EQ(got.result.err, "brelconfig: " + file + ": changed by another writer meanwhile; nothing written\n");
+    EXPECT_EQ(read_text(file), "[s]\nk = 9\nj = 1\n");
+    EXPECT_EQ(entries(dir), names{"f.conf"});
+}
+
 // crudini locks with lockf, which flock does not see: the tool takes a
 // record lock too, so each waits for the other.
 TEST(ToolHeld, LockfWritersAndTheToolExcludeEachOther)
