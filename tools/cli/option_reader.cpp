@@ -49,7 +49,7 @@ int read_flags(option_reader &options, const flag_option *flags, int count) noex
 {
     while (options.next()) {
         const flag_option *flag = flags;
-        while (flag != flags + count && !options.is(flag->name)) {
+        while (flag != flags + count && std::strcmp(options.option(), flag->name) != 0) {
             ++flag;
         }
         if (flag == flags + count) {

@@ -50,7 +50,7 @@ int read_no_options(option_reader &options) noexcept;
 
 // An option that is a flag alone, and where it is kept.
 struct flag_option {
-    std::string_view name;
+    const char *name;
     bool *given;
 };
 

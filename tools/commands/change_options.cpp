@@ -53,7 +53,7 @@ int change_by_groups(int argc, char **argv, const grouped_changes &command) noex
         return usage_error("%s needs FILE %s", command.name, command.group);
     }
     if (mode == change_mode::rename_section && count > 3) {
-        return usage_error("unexpected operand '%s'", printable(operands[3]).c_str());
+        return operand_error(command.name, command.group, count, 3, operands);
     }
     if ((count - 1) % group != 0) {
         return usage_error("%s", command.not_grouped);

@@ -6,9 +6,9 @@
 
 int run_remove_section(int argc, char **argv) noexcept
 {
-    return change_by_groups(argc, argv,
-                            {.mode = change_mode::remove_sections,
-                             .name = "remove-section",
-                             .group = "SECTION",
-                             .not_grouped = nullptr}); // one operand each: none left over
+    static constexpr grouped_changes command{.mode = change_mode::remove_sections,
+                                             .name = "remove-section",
+                                             .group = "SECTION",
+                                             .not_grouped = nullptr}; // one operand each: none left over
+    return change_by_groups(argc, argv, command);
 }

@@ -6,9 +6,9 @@
 
 int run_rename_section(int argc, char **argv) noexcept
 {
-    return change_by_groups(argc, argv,
-                            {.mode = change_mode::rename_section,
-                             .name = "rename-section",
-                             .group = "OLD NEW",
-                             .not_grouped = nullptr}); // one group or too many
+    static constexpr grouped_changes command{.mode = change_mode::rename_section,
+                                             .name = "rename-section",
+                                             .group = "OLD NEW",
+                                             .not_grouped = nullptr}; // one group, or too many
+    return change_by_groups(argc, argv, command);
 }

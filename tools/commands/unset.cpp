@@ -5,9 +5,9 @@
 
 int run_unset(int argc, char **argv) noexcept
 {
-    return change_by_groups(argc, argv,
-                            {.mode = change_mode::remove,
-                             .name = "unset",
-                             .group = "SECTION KEY",
-                             .not_grouped = "unset takes SECTION KEY in pairs"});
+    static constexpr grouped_changes command{.mode = change_mode::remove,
+                                             .name = "unset",
+                                             .group = "SECTION KEY",
+                                             .not_grouped = "unset takes SECTION KEY in pairs"};
+    return change_by_groups(argc, argv, command);
 }
