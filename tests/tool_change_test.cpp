@@ -714,18 +714,19 @@ TEST(ToolChange, AClosedStandardInputIsAnError)
     EXPECT_EQ(read_text(file), "[s]\nk = 1\n");
 }
 
-// As root, whether setpriv can run the tool as nobody (uid and gid 65534).
-bool runs_as_nobody()
-{
-    return ::geteuid() == 0 && spawn({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "true"}).status == 0;
-}
-
 outcome run_as_nobody(const std::vector<std::string> &args)
 {
     std::vector<std::string> words{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     words.insert(words.end(), tool_command.begin(), tool_command.end());
     words.insert(words.end(), args.begin(), args.end());
     return spawn(words);
+}
+
+// As root, whether setpriv runs the tool as nobody (uid and gid 65534): an
+// emulator's target root under root's home may be out of its reach.
+bool runs_as_nobody()
+{
+    return ::geteuid() == 0 && run_as_nobody({"--version"}).status == 0;
 }
 
 // Whoever may write a folder may rename over any file in it: a change is
@@ -735,7 +736,7 @@ outcome run_as_nobody(const std::vector<std::string> &args)
 TEST(ToolPermissions, AChangeNeedsTheRightToWriteTheFileAndItsFolder)
 {
     if (!runs_as_nobody()) {
-        GTEST_SKIP() << "needs root and setpriv, to run the tool as nobody";
+        GTEST_SKIP() << "needs root, setpriv, and a tool that nobody can run";
     }
     const std::string dir = folder("permissions");
     const std::string theirs = folder("permissions/nobody's");
