@@ -13,7 +13,8 @@ int print_by_operands(int argc, char **argv, const char *name, names_view view) 
     char **const operands = options.operands();
     const int least = view == names_view::keys ? 2 : 1;
     if (count < least || count > 2) {
-        return operand_error(name, view == names_view::keys ? "FILE SECTION" : "FILE", count, 2, operands);
+        const char *const needed = view == names_view::keys ? "FILE SECTION" : "FILE";
+        return operand_error(name, needed, count, 2, operands);
     }
     return print_names(operands[0], view, count == 2 ? operands[1] : nullptr);
 }

@@ -6,9 +6,10 @@
 
 int run_remove_section(int argc, char **argv) noexcept
 {
+    // One operand each: none are left over.
     static constexpr grouped_changes command{.mode = change_mode::remove_sections,
                                              .name = "remove-section",
                                              .group = "SECTION",
-                                             .not_grouped = nullptr}; // one operand each: none left over
+                                             .not_grouped = nullptr};
     return change_by_groups(argc, argv, command);
 }

@@ -9,6 +9,6 @@ int run_rename_section(int argc, char **argv) noexcept
     static constexpr grouped_changes command{.mode = change_mode::rename_section,
                                              .name = "rename-section",
                                              .group = "OLD NEW",
-                                             .not_grouped = nullptr}; // one group, or too many
+                                             .not_grouped = nullptr}; // one group or more
     return change_by_groups(argc, argv, command);
 }

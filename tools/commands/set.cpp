@@ -6,9 +6,10 @@
 
 int run_set(int argc, char **argv) noexcept
 {
-    static constexpr grouped_changes command{.mode = change_mode::set,
-                                             .name = "set",
-                                             .group = "SECTION KEY VALUE",
-                                             .not_grouped = "set takes SECTION KEY VALUE in threes"};
+    static constexpr grouped_changes command{
+        .mode = change_mode::set,
+        .name = "set",
+        .group = "SECTION KEY VALUE",
+        .not_grouped = "set takes SECTION KEY VALUE in threes"};
     return change_by_groups(argc, argv, command);
 }

@@ -112,7 +112,8 @@ int refuse_unwritable(const change_request &r, const char *shown) noexcept
 {
     for (std::size_t i = 0; i < r.count && r.mode != change_mode::remove_sections; ++i) {
         const change renamed{r.changes[i].key, "k", {}, true};
-        const edit_result e = check_writable(r.mode == change_mode::rename_section ? renamed : r.changes[i]);
+        const bool rename = r.mode == change_mode::rename_section;
+        const edit_result e = check_writable(rename ? renamed : r.changes[i]);
         if (e.status == edit_status::out_of_memory) {
             return out_of_memory(shown);
         }
@@ -145,7 +146,8 @@ int plan_entries(const change_request &r, const old_file &old, change *made,
         const char *value = stored(old.store.get(), c);
         if (c.remove) {
             missing = missing || value == nullptr;
-        } else if (value != nullptr && (r.mode == change_mode::keep || std::string_view(value) == c.value)) {
+        } else if (value != nullptr &&
+                   (r.mode == change_mode::keep || std::string_view(value) == c.value)) {
             continue;
         }
         made[count++] = c;
@@ -270,7 +272,8 @@ int change_file(const change_request &r) noexcept
         return report(r, made.get(), 0, false);
     }
     byte_buffer edited;
-    if (const int status = edit(r, shown, old.text.view(), made.get(), count, edited); status != 0) {
+    if (const int status = edit(r, shown, old.text.view(), made.get(), count, edited);
+        status != 0) {
         return status;
     }
     if (!commit.write_new(edited.view())) {

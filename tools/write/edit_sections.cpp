@@ -14,7 +14,8 @@ bool has_line(const source_line *l, const source_line *end, std::string_view sec
               bool entries) noexcept
 {
     for (; l != end; ++l) {
-        if ((l->parsed.kind == line_kind::section || (entries && l->parsed.kind == line_kind::entry)) &&
+        const line_kind kind = l->parsed.kind;
+        if ((kind == line_kind::section || (entries && kind == line_kind::entry)) &&
             l->section == section) {
             return true;
         }
@@ -49,7 +50,8 @@ edit_result edit_sections(std::string_view text, const change *changes, std::siz
     source_line *block = nullptr; // the first line after the last blank line
     for (source_line *l = begin; l != end; ++l) {
         if (l->parsed.kind != line_kind::blank) {
-            for (source_line *c = block; l->parsed.kind == line_kind::section && c != nullptr && c != l; ++c) {
+            const bool header = l->parsed.kind == line_kind::section;
+            for (source_line *c = block; header && c != nullptr && c != l; ++c) {
                 c->section = l->section;
             }
             block = nullptr;
