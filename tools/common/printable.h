@@ -5,6 +5,7 @@
 #define BRELCONFIG_TOOL_PRINTABLE_H
 
 #include <cstddef>
+#include <cstdio>
 #include <string_view>
 
 // Bytes of a name or value, as written, that one message shows at most.
@@ -37,5 +38,9 @@ private:
     // Room for the text as written and for the mark.
     char text_[printable_most + 40] = "";
 };
+
+// Writes text in double quotes, as messages show names and values: escaped
+// and cut as above.
+void write_quoted(std::FILE *out, std::string_view text) noexcept;
 
 #endif
