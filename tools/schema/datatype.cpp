@@ -102,7 +102,7 @@ private:
         out.default_text = text;
         if (text[0] == '"') {
             if (text.size() < 2 || text.back() != '"') {
-                return fail("missing '\"' at the end of the default %s", text);
+                return fail("no closing quote in the default %s", text);
             }
             out.default_text = between(text, 1, text.size() - 1);
         }

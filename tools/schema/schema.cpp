@@ -60,6 +60,8 @@ bool keep_default(schema &rules, schema_key &key, std::string_view text) noexcep
 
 } // namespace
 
+schema::~schema() = default;
+
 bool matches_pattern(string_view pattern, string_view name) noexcept
 {
     // Greedy with one point to go back to: linear enough for names.
@@ -243,21 +245,6 @@ void say_finding(const schema &rules, const judgement &j, const finding_place &p
 
 void schema_sink::found(const judgement &, unsigned long) noexcept {}
 
-bool schema_sink::changed(const char *, const char *) const noexcept
-{
-    return false;
-}
-
-bool schema_sink::gone(section_run) const noexcept
-{
-    return false;
-}
-
-bool schema_sink::made(const char *) const noexcept
-{
-    return false;
-}
-
 namespace {
 
 // A file's header lines by name, then line: a section's first header is
@@ -325,14 +312,14 @@ void judge_run(const schema &rules, const schema_section &governing, section_run
 {
     for (const listed_name *e = run.begin; e != run.end; ++e) {
         const judgement j = judge_entry(rules, section, e->key, e->value);
-        if (j.said != verdict::passes && !sink.changed(section, e->key)) {
+        if (j.said != verdict::passes) {
             sink.found(j, e->line);
         }
     }
     for (std::size_t k = governing.first_key; k < governing.first_key + governing.key_count; ++k) {
         const schema_key &key = rules.keys[k];
         const char *name = key.name->key;
-        bool present = sink.changed(section, name);
+        bool present = false;
         for (const listed_name *e = run.begin; e != run.end && !present; ++e) {
             present = std::strcmp(e->key, name) == 0;
         }
@@ -355,9 +342,6 @@ bool walk_file(const schema &rules, const listing &file, const source_file &sour
         at = run.end;
         const char *section = run.begin->section;
         const schema_section *governing = section_for(rules, section);
-        if (sink.gone(run)) {
-            continue;
-        }
         if (governing == nullptr) {
             sink.found({verdict::unknown_section, nullptr, nullptr, section, nullptr, nullptr},
                        section_line(headers, run));
@@ -370,7 +354,7 @@ bool walk_file(const schema &rules, const listing &file, const source_file &sour
     for (std::size_t i = 0; i < rules.section_count; ++i) {
         const schema_section &s = rules.sections[i];
         const section_run absent = find_section_run(file, s.name);
-        if (!s.pattern && absent.begin == absent.end && !sink.made(s.name)) {
+        if (!s.pattern && absent.begin == absent.end) {
             judge_run(rules, s, absent, s.name, 0, sink);
         }
     }

@@ -43,6 +43,11 @@ struct schema_section {
 };
 
 struct schema {
+    schema() noexcept = default;
+    ~schema(); // one copy for every command that holds a schema
+    schema(const schema &) = delete;
+    schema &operator=(const schema &) = delete;
+
     printable shown_name;        // its name in messages
     const char *shown = nullptr; // that name's text
     handle_ptr handle;           // holds the types' texts
@@ -122,18 +127,10 @@ struct finding_place {
 void say_finding(const schema &rules, const judgement &j, const finding_place &place) noexcept;
 
 // What a walk of a file (walk_file) hands its caller: each finding, with
-// the line of the entry (of the section's first header for a section's),
-// and what to leave out where changes are judged apart.
+// the line of the entry (of the section's first header for a section's).
 class schema_sink {
 public:
     virtual void found(const judgement &j, unsigned long line) noexcept;
-    // Whether a change names the key: then neither its value nor its
-    // absence is judged here.
-    virtual bool changed(const char *section, const char *key) const noexcept;
-    // Whether the changes remove the section's whole run.
-    virtual bool gone(section_run run) const noexcept;
-    // Whether a change sets a key in the section: then it is not absent.
-    virtual bool made(const char *section) const noexcept;
 
 protected:
     ~schema_sink() = default;

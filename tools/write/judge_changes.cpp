@@ -1,110 +1,60 @@
 #include "judge_changes.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
-using std::string_view;
+// The change of key in section (any key: null), or null.
+const change *change_of(const change *changes, std::size_t count, const char *section,
+                        const char *key) noexcept
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const change &c = changes[i];
+        if (std::strcmp(c.section.data(), section) == 0 &&
+            (key == nullptr || std::strcmp(c.key.data(), key) == 0)) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
 
-// The changes against a file: each one judged by itself, and the file's
-// own entries walked (walk_file) with those that a change names left out.
-class judge final : public schema_sink {
+// The findings in the file as it would be: each at the change that caused
+// it (its operands, or its line in a file of changes); one that no change
+// caused only for the whole file, at FILE and the entry's line (a
+// section's first header's), as check would say it.
+class change_sink final : public schema_sink {
 public:
-    judge(const schema &rules, const judged_file &file, const change *changes, std::size_t count,
-          const change_origin &origin) noexcept
+    change_sink(const schema &rules, const judged_file &file, const change *changes,
+                std::size_t count, const change_origin &origin) noexcept
         : rules_(rules), file_(file), changes_(changes), count_(count), origin_(origin)
     {
     }
 
-    void touched() noexcept
+    void found(const judgement &j, unsigned long line) noexcept override
     {
-        for (std::size_t i = 0; i < count_; ++i) {
-            const change &c = changes_[i];
-            const char *section = c.section.data();
-            const section_run old = find_section_run(file_.old, section);
-            const judgement j = judge_entry(rules_, section, c.key.data(), c.value.data());
-            if (!c.remove && j.said != verdict::passes) {
-                refuse(&c, j, 0);
-            } else if (!c.remove && file_.whole && old.begin == old.end && first_set(c.section) == &c) {
-                // A section that the changes make, as the file would have it.
-                for (std::size_t k = j.section->first_key;
-                     k < j.section->first_key + j.section->key_count; ++k) {
-                    const schema_key &key = rules_.keys[k];
-                    if (key.required && change_of(c.section, key.name->key) == nullptr) {
-                        refuse(&c, {verdict::missing, j.section, &key, section, nullptr, nullptr}, 0);
-                    }
-                }
-            } else if (c.remove && j.key != nullptr && j.key->required &&
-                       !(j.section->pattern && gone(old))) {
-                refuse(&c, {verdict::missing, j.section, j.key, section, nullptr, nullptr}, 0);
-            }
-        }
-    }
-
-    bool passed() const noexcept { return passed_; }
-
-    void found(const judgement &j, unsigned long line) noexcept override { refuse(nullptr, j, line); }
-
-    bool changed(const char *section, const char *key) const noexcept override
-    {
-        return change_of(section, key) != nullptr;
-    }
-
-    bool gone(section_run run) const noexcept override
-    {
-        if (run.begin == run.end || made(run.begin->section)) {
-            return false;
-        }
-        for (const listed_name *e = run.begin; e != run.end; ++e) {
-            if (!changed(e->section, e->key)) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    bool made(const char *section) const noexcept override { return first_set(section) != nullptr; }
-
-private:
-    // One line at the change (its operands, or its line in a file of
-    // changes), or with no change, FILE at line.
-    void refuse(const change *c, judgement j, unsigned long line) noexcept
-    {
+        const char *key = j.said == verdict::missing ? j.key->name->key : j.file_key;
+        const change *c = change_of(changes_, count_, j.file_section, key);
+        judgement at = j;
         if (c != nullptr) {
-            j.file_key = c->key.data(); // a missing key's section is the change's
+            at.file_key = c->key.data(); // the operands name the change's key
+            say_finding(rules_, at, {origin_.shown, c->line, !origin_.file});
+        } else if (file_.whole) {
+            say_finding(rules_, at, {file_.shown, line, false});
+        } else {
+            return;
         }
-        say_finding(rules_, j,
-                    c == nullptr ? finding_place{file_.shown, line, false}
-                                 : finding_place{origin_.shown, c->line, !origin_.file});
         passed_ = false;
     }
 
-    const change *change_of(string_view section, string_view key) const noexcept
-    {
-        for (std::size_t i = 0; i < count_; ++i) {
-            if (changes_[i].section == section && changes_[i].key == key) {
-                return &changes_[i];
-            }
-        }
-        return nullptr;
-    }
+    bool passed_ = true;
 
-    const change *first_set(string_view section) const noexcept
-    {
-        for (std::size_t i = 0; i < count_; ++i) {
-            if (changes_[i].section == section && !changes_[i].remove) {
-                return &changes_[i];
-            }
-        }
-        return nullptr;
-    }
-
+private:
     const schema &rules_;
     const judged_file &file_;
     const change *changes_;
     std::size_t count_;
     const change_origin &origin_;
-    bool passed_ = true;
 };
 
 } // namespace
@@ -112,10 +62,45 @@ private:
 int changes_pass(const schema &rules, const judged_file &file, const change *changes,
                  std::size_t count, const change_origin &origin) noexcept
 {
-    judge j(rules, file, changes, count, origin);
-    j.touched();
-    if (file.whole && !walk_file(rules, file.old, file.source, j)) {
+    // The names of the file as the changes would leave it: the old ones but
+    // the removed, with the values set, and after them the new keys, each
+    // in its section's group (a new section's group after every old one).
+    const listing &old = file.old;
+    listing after;
+    std::size_t capacity = 0;
+    if (!reserve(after.names, capacity, old.count + count + 1)) {
         return -1;
     }
-    return j.passed() ? 1 : 0;
+    std::size_t groups = 0;
+    for (std::size_t i = 0; i < old.count; ++i) {
+        const listed_name &e = old.names[i];
+        const change *c = change_of(changes, count, e.section, e.key);
+        groups = e.group + 1;
+        if (c == nullptr || !c->remove) {
+            after.names[after.count] = e;
+            after.names[after.count++].value = c != nullptr ? c->value.data() : e.value;
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const change &c = changes[i];
+        const char *section = c.section.data();
+        const section_run run = find_section_run(old, section);
+        bool known = c.remove; // a removal's key is the file's
+        for (const listed_name *e = run.begin; e != run.end && !known; ++e) {
+            known = std::strcmp(e->key, c.key.data()) == 0;
+        }
+        if (!known) {
+            const std::size_t group =
+                run.begin != run.end
+                    ? run.begin->group
+                    : groups + static_cast<std::size_t>(change_of(changes, count, section, nullptr) - changes);
+            after.names[after.count++] = {section, c.key.data(), c.value.data(), old.count + i, group, 0};
+        }
+    }
+    sort_by_group(after.names.get(), after.count);
+    change_sink sink(rules, file, changes, count, origin);
+    if (!walk_file(rules, after, file.source, sink)) {
+        return -1;
+    }
+    return sink.passed_ ? 1 : 0;
 }

@@ -1,11 +1,10 @@
 // A list of changes judged against a schema before anything is written:
-// the file as it would be must pass for every entry the changes touch.
-// Each set must name a key that the schema names for its section, with a
-// value of its type; a removal must not take a required key (unless it
-// takes the whole section and a pattern governs it); a section that the
-// changes make must get every required key. Entries that no change touches
-// are judged only when the whole file is asked for: then every section of
-// the file as it would be must pass as check --schema would pass it.
+// the file as it would be, walked as check walks a file. A finding that a
+// change causes refuses it: a set of a key or section that the schema does
+// not name, or of a value not of its type; a removal of a required key
+// (unless it takes the whole section and a pattern governs it). Findings
+// that no change causes, old mistakes, refuse only when the whole file is
+// asked for.
 #ifndef BRELCONFIG_TOOL_JUDGE_CHANGES_H
 #define BRELCONFIG_TOOL_JUDGE_CHANGES_H
 
@@ -27,7 +26,7 @@ struct change_origin {
 struct judged_file {
     const char *shown;          // FILE as shown
     const listing &old;         // its entries, with lines where the parser tells them
-    const source_file &source;  // its lines, for a section's header (whole only)
+    const source_file &source;  // its lines, for a section's header (may be none)
     bool whole;                 // judge the entries no change touches too
 };
 
