@@ -193,9 +193,9 @@ TEST(Datatype, RefusesAWrongTypeAndSaysWhere)
         {"int default   ", "%s needs a value", "default"},
         {"int required default 5", "%s: a required key takes no default", "required default 5"},
         {"int required  default", "%s: a required key takes no default", "required  default"},
-        {"text default \"a", "missing '\"' at the end of the default %s", "\"a"},
-        {"text default \"", "missing '\"' at the end of the default %s", "\""},
-        {"text default \"a\" b", "missing '\"' at the end of the default %s", "\"a\" b"},
+        {"text default \"a", "no closing quote in the default %s", "\"a"},
+        {"text default \"", "no closing quote in the default %s", "\""},
+        {"text default \"a\" b", "no closing quote in the default %s", "\"a\" b"},
         {deep, "types nested too deeply at %s", too_deep},
     };
     for (const auto &c : cases) {
