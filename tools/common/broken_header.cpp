@@ -21,26 +21,22 @@ void write_broken_header(std::FILE *out, std::string_view name) noexcept
 const source_line *broken_header_behind_repeat(const source_file &file, std::string_view section,
                                                std::string_view key) noexcept
 {
-    std::size_t first = file.count;
-    std::size_t second = file.count;
-    for (std::size_t i = 0; i < file.count && second == file.count; ++i) {
-        const source_line &line = file.lines[i];
-        if (line.parsed.kind == line_kind::entry && line.section == section &&
-            line.parsed.name == key) {
-            if (first == file.count) {
-                first = i;
-            } else {
-                second = i;
-            }
-        }
-    }
-    for (std::size_t i = second; i < file.count && i > first; --i) {
+    bool first_seen = false;
+    const source_line *behind = nullptr; // since the last header
+    for (std::size_t i = 0; i < file.count; ++i) {
         const source_line &line = file.lines[i];
         if (line.parsed.kind == line_kind::section) {
-            break;
-        }
-        if (is_broken_header(line.parsed)) {
-            return &line;
+            behind = nullptr;
+        } else if (line.parsed.kind == line_kind::entry) {
+            if (first_seen && is_broken_header(line.parsed)) {
+                behind = &line;
+            }
+            if (line.section == section && line.parsed.name == key) {
+                if (first_seen) {
+                    return behind;
+                }
+                first_seen = true;
+            }
         }
     }
     return nullptr;
