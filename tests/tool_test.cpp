@@ -1096,6 +1096,7 @@ TEST(ToolCheckSchema, TheShippedExampleAndItsSchema)
     // The warnings on lines first, then the schema's findings.
     const std::string mistakes_lines =
         mistakes + ":8: warning: key \"lan_netmask 255.255.255.0\" has no value (did you mean \"lan_netmask = 255.255.255.0\"?) [key-with-blank]\n" +
+        mistakes + ":13: warning: value of \"ssid\" reads as \"'Living Room\", the quote mark included [stray-quote]\n" +
         mistakes + ":14: warning: value of \"passphrase\" reads as \"c0rrect;horse\", then the comment \"#battery\" (quote the value to keep it) [inline-comment]\n";
     const std::string mistakes_schema =
         mistakes + ":8: warning: key \"lan_netmask 255.255.255.0\" in section \"network\" is not in the schema [unknown-key]\n" +
