@@ -440,26 +440,17 @@ static inline int config_type_impl_accepts(const config_type *types, size_t at, 
     return 0;
 }
 
-/* The text that config_type_describe writes into, and how long it would
-   be whole. */
-typedef struct config_type_impl_text {
-    char *out;
-    size_t size;
-    size_t length;
-} config_type_impl_text;
-
-static inline void config_type_impl_put(config_type_impl_text *text, const char *part, size_t size)
-{
-    size_t i;
-    for (i = 0; i < size; ++i, ++text->length) {
-        if (text->length + 1 < text->size) {
-            text->out[text->length] = part[i];
-        }
-    }
-}
-
-static inline void config_type_impl_describe(config_type_impl_text *text, const config_type *types,
-                                             size_t at)
+/*
+ * Writes what the type at index at of types accepts, as the tool's
+ * messages say it after "is not" ("an integer in 576..9000", "a port
+ * (1..65535) or one of auto"), a piece at a time: put is called with
+ * context and each piece's bytes, which are not NUL-terminated. A word of
+ * one-of is a piece of its own, so that put may escape the schema's text.
+ */
+static inline void config_type_describe_to(const config_type *types, size_t at,
+                                           void (*put)(void *context, const char *text,
+                                                       size_t size),
+                                           void *context)
 {
     /* What each kind accepts, or how its words begin, in the order of the
        kinds. */
@@ -480,21 +471,40 @@ static inline void config_type_impl_describe(config_type_impl_text *text, const 
         return;
     }
     phrase = config_type_impl_nth(phrases, (int)type->kind);
-    config_type_impl_put(text, phrase, strlen(phrase));
+    put(context, phrase, strlen(phrase));
     if (type->kind == CONFIG_TYPE_RANGE || (type->kind == CONFIG_TYPE_TEXT && type->bounded)) {
         snprintf(part, sizeof part, "%s%ld..%ld%s", type->kind == CONFIG_TYPE_TEXT ? " of " : "",
                  (long)type->low, (long)type->high, type->kind == CONFIG_TYPE_TEXT ? " bytes" : "");
-        config_type_impl_put(text, part, strlen(part));
+        put(context, part, strlen(part));
     }
     while (begin = from, type->kind == CONFIG_TYPE_ONE_OF &&
                              config_type_impl_word(type->words, type->words_size, &from, &word,
                                                    &word_size)) {
-        config_type_impl_put(text, ", ", begin == 0 ? 0 : 2);
-        config_type_impl_put(text, word, word_size);
+        put(context, ", ", begin == 0 ? 0 : 2);
+        put(context, word, word_size);
     }
     for (at = type->kind == CONFIG_TYPE_OR ? type->first : 0; at != 0; at = types[at].next) {
-        config_type_impl_put(text, " or ", at == type->first ? 0 : 4);
-        config_type_impl_describe(text, types, at);
+        put(context, " or ", at == type->first ? 0 : 4);
+        config_type_describe_to(types, at, put, context);
+    }
+}
+
+/* The text that config_type_describe writes into, and how long it would
+   be whole; a helper, not for callers. */
+typedef struct config_type_impl_text {
+    char *out;
+    size_t size;
+    size_t length;
+} config_type_impl_text;
+
+static inline void config_type_impl_put(void *context, const char *part, size_t size)
+{
+    config_type_impl_text *text = (config_type_impl_text *)context;
+    size_t i;
+    for (i = 0; i < size; ++i, ++text->length) {
+        if (text->length + 1 < text->size) {
+            text->out[text->length] = part[i];
+        }
     }
 }
 
@@ -509,11 +519,10 @@ static inline int config_type_accepts(const config_type *types, size_t at, const
 }
 
 /*
- * Writes what the type at index at of types accepts, as the tool's
- * messages say it after "is not": "an integer in 576..9000", "a port
- * (1..65535) or one of auto", "a text of 1..32 bytes". As snprintf does,
- * out receives at most size - 1 bytes and a NUL (nothing when size is 0),
- * and the result is the length of the whole text.
+ * The same words into out, as snprintf writes: "an integer in 576..9000",
+ * "a text of 1..32 bytes". out receives at most size - 1 bytes and a NUL
+ * (nothing when size is 0), and the result is the length of the whole
+ * text.
  */
 static inline size_t config_type_describe(const config_type *types, size_t at, char *out,
                                           size_t size)
@@ -522,7 +531,7 @@ static inline size_t config_type_describe(const config_type *types, size_t at, c
     text.out = out;
     text.size = size;
     text.length = 0;
-    config_type_impl_describe(&text, types, at);
+    config_type_describe_to(types, at, config_type_impl_put, &text);
     if (size != 0) {
         out[text.length < size ? text.length : size - 1] = '\0';
     }

@@ -36,3 +36,10 @@ bool check_schema(const schema &rules, const listing &file, const source_file &s
     check_sink sink(rules, report);
     return walk_file(rules, file, source, sink);
 }
+
+void check_section(const schema &rules, const schema_section &governing, section_run run,
+                   const char *section, unsigned long line, check_report &report) noexcept
+{
+    check_sink sink(rules, report);
+    judge_run(rules, governing, run, section, line, sink);
+}

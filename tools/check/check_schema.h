@@ -16,4 +16,9 @@
 bool check_schema(const schema &rules, const listing &file, const source_file &source,
                   check_report &report) noexcept;
 
+// The same for one section's entries (run, maybe none) under the schema
+// section that governs it, its findings about the section at line.
+void check_section(const schema &rules, const schema_section &governing, section_run run,
+                   const char *section, unsigned long line, check_report &report) noexcept;
+
 #endif

@@ -7,7 +7,7 @@
 #include "diagnose.h"
 #include "exit_status.h"
 #include "export.h"
-#include "findings.h"
+#include "check_schema.h"
 #include "listing.h"
 #include "load_operand.h"
 #include "option_reader.h"
@@ -25,44 +25,23 @@
 
 namespace {
 
-// A section's findings: a key that the schema does not name is a warning,
-// any other finding fails the export.
-class export_sink final : public schema_sink {
-public:
-    export_sink(const schema &rules, const char *shown) noexcept : rules_(rules), shown_(shown) {}
-
-    void found(const judgement &j, unsigned long line) noexcept override
-    {
-        if (j.said != verdict::unknown_key) {
-            say_finding(rules_, j, {shown_, line, false});
-            failed_ = true;
-            return;
-        }
-        std::fprintf(stderr, line != 0 ? "%s:%lu: warning: " : "%s: warning: ", shown_, line);
-        write_verdict(stderr, rules_, j, true);
-        std::fprintf(stderr, " [%s]\n", rule_name(rule::unknown_key));
-    }
-
-    bool failed_ = false;
-
-private:
-    const schema &rules_;
-    const char *shown_;
-};
-
 // The keys that the schema names for section, judged, with the file's
 // value or the default (none: no entry): into out, or the exit status.
 int typed_run(const schema &rules, const loaded_file &file, const char *section, section_run &run,
               malloc_ptr<listed_name[]> &out) noexcept
 {
     const schema_section *governing = section_for(rules, section);
-    export_sink sink(rules, file.shown);
     if (governing == nullptr) {
-        sink.found({verdict::unknown_section, nullptr, nullptr, section, nullptr, nullptr}, 0);
+        say_finding(rules, {verdict::unknown_section, nullptr, nullptr, section, nullptr, nullptr},
+                    {file.shown, 0, false});
         return exit_status::not_passed;
     }
-    judge_run(rules, *governing, run, section, 0, sink);
-    if (sink.failed_) {
+    // As check judges it, a key that the schema does not name a warning.
+    check_options warn;
+    warn.warn = true;
+    check_report report(stderr, warn, file.shown);
+    check_section(rules, *governing, run, section, 0, report);
+    if (report.failed()) {
         return exit_status::not_passed;
     }
     std::size_t capacity = 0;

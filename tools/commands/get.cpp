@@ -156,37 +156,12 @@ void print_found(const config_t *handle, const char *section, const char *key, c
     }
 }
 
-// A value of the key's type, as that type reads: an integer type as
-// --int --strict, float as --float --strict, bool as 1 or 0.
-void print_typed(const schema &rules, const schema_key &key, const char *text) noexcept
-{
-    int32_t number = 0;
-    float real = 0;
-    switch (rules.types.nodes[key.type].kind) {
-    case CONFIG_TYPE_INT:
-    case CONFIG_TYPE_UINT:
-    case CONFIG_TYPE_RANGE:
-    case CONFIG_TYPE_PORT:
-        strict_int(text, number);
-        std::printf("%ld\n", static_cast<long>(number));
-        return;
-    case CONFIG_TYPE_FLOAT:
-        strict_float(text, real);
-        print_float(stdout, real);
-        return;
-    case CONFIG_TYPE_BOOL:
-        std::puts(config_type_truth(text) == 1 ? "1" : "0");
-        return;
-    default:
-        std::puts(text);
-        return;
-    }
-}
-
-// With --schema: the key that the schema names, judged with --default;
-// else the exit status after a line that says why.
-int find_typed(const get_request &request, const char *section, const char *key,
-               const schema &rules, const schema_key *&typed) noexcept
+// With --schema: the key that the schema names, judged with --default,
+// and its type as get reads one (an integer type as --int, float as
+// --float, bool as --bool); else the exit status after a line that says
+// why.
+int find_typed(get_request &request, const char *section, const char *key, const schema &rules,
+               const schema_key *&typed) noexcept
 {
     const judgement j = judge_entry(rules, section, key, request.default_text);
     if (j.said == verdict::not_of_type) {
@@ -201,7 +176,30 @@ int find_typed(const get_request &request, const char *section, const char *key,
         return exit_status::not_passed;
     }
     typed = j.key;
+    switch (rules.types.nodes[typed->type].kind) {
+    case CONFIG_TYPE_INT:
+    case CONFIG_TYPE_UINT:
+    case CONFIG_TYPE_RANGE:
+    case CONFIG_TYPE_PORT:
+        request.type = value_type::integer;
+        break;
+    case CONFIG_TYPE_FLOAT:
+        request.type = value_type::floating;
+        break;
+    case CONFIG_TYPE_BOOL:
+        request.type = value_type::boolean;
+        break;
+    default:
+        break;
+    }
     return 0;
+}
+
+// A bool of the schema reads as 1 for any of its true words: text itself
+// is the true text then.
+void take_truth(get_request &request, const char *text) noexcept
+{
+    request.true_text = type_truth(text) == 1 ? text : "";
 }
 
 } // namespace
@@ -236,21 +234,19 @@ int run_get(int argc, char **argv) noexcept
     }
     const char *value = nullptr;
     if (config_getstr(file.handle.get(), section, key, &value) == 0) {
-        const char *stand_in = request.default_text;
-        if (typed != nullptr) {
-            stand_in = stand_in != nullptr ? stand_in : default_of(rules, *typed);
-            if (stand_in == nullptr && typed->required) {
+        if (typed != nullptr && request.default_text == nullptr) {
+            request.default_text = default_of(rules, *typed);
+            if (request.default_text == nullptr && typed->required) {
                 say_finding(rules, {verdict::missing, nullptr, typed, section, key, nullptr},
                             {file.shown, 0, false});
                 return exit_status::not_passed;
             }
-            if (stand_in != nullptr) {
-                print_typed(rules, *typed, stand_in);
-                return finish(exit_status::ok);
-            }
         }
-        if (stand_in == nullptr) {
+        if (request.default_text == nullptr) {
             return exit_status::not_found;
+        }
+        if (typed != nullptr) {
+            take_truth(request, request.default_text);
         }
         print_default(request);
         return finish(exit_status::ok);
@@ -261,8 +257,7 @@ int run_get(int argc, char **argv) noexcept
             say_finding(rules, j, {file.shown, 0, false});
             return exit_status::not_passed;
         }
-        print_typed(rules, *typed, value);
-        return finish(exit_status::ok);
+        take_truth(request, value);
     }
     if (request.strict && !strictly_reads(request.type, value)) {
         say(file.shown, "value \"%s\" of key \"%s\" in section \"%s\" is not %s",

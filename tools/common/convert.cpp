@@ -36,6 +36,11 @@ bool type_accepts(const config_type *types, std::size_t at, const char *value) n
     return config_type_accepts(types, at, value) != 0;
 }
 
+int type_truth(const char *value) noexcept
+{
+    return config_type_truth(value);
+}
+
 void print_float(std::FILE *out, float value) noexcept
 {
     char text[32];

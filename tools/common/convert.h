@@ -33,6 +33,10 @@ bool strict_float(const char *text, float &value) noexcept;
 // each.
 bool type_accepts(const config_type *types, std::size_t at, const char *value) noexcept;
 
+// config_type_truth: 1 for bool's true words, 0 for its false words, -1 for
+// any other text.
+int type_truth(const char *value) noexcept;
+
 // The shortest text that reads back, as the library reads it, to the same
 // float, and a line end.
 void print_float(std::FILE *out, float value) noexcept;

@@ -29,14 +29,14 @@ inline constexpr std::size_t printable_most = 256;
 // The object lives on the stack, for the statement that prints it.
 class printable {
 public:
-    printable() noexcept = default; // ""
+    printable() noexcept { text_[0] = '\0'; } // "": the rest is never read
     explicit printable(std::string_view text) noexcept;
 
     const char *c_str() const noexcept { return text_; }
 
 private:
     // Room for the text as written and for the mark.
-    char text_[printable_most + 40] = "";
+    char text_[printable_most + 40];
 };
 
 // Writes text in double quotes, as messages show names and values: escaped

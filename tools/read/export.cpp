@@ -128,18 +128,12 @@ void write_export_name(std::FILE *out, std::string_view prefix, std::string_view
     }
 }
 
-void write_export(std::FILE *out, std::string_view prefix, std::string_view key,
-                  std::string_view value) noexcept
-{
-    write_export_name(out, prefix, key);
-    std::putc('=', out);
-    write_shell_quoted(out, value);
-    std::putc('\n', out);
-}
-
 void write_exports(std::FILE *out, section_run run, std::string_view prefix) noexcept
 {
     for (const listed_name *at = run.begin; at != run.end; ++at) {
-        write_export(out, prefix, at->key, at->value);
+        write_export_name(out, prefix, at->key);
+        std::putc('=', out);
+        write_shell_quoted(out, at->value);
+        std::putc('\n', out);
     }
 }

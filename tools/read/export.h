@@ -29,10 +29,6 @@ export_check check_export_names(section_run run, std::string_view prefix) noexce
 // written as '_'.
 void write_export_name(std::FILE *out, std::string_view prefix, std::string_view key) noexcept;
 
-// One NAME='value' line.
-void write_export(std::FILE *out, std::string_view prefix, std::string_view key,
-                  std::string_view value) noexcept;
-
 // One NAME='value' line per key of run (read against a handle), in file
 // order, values from the store.
 void write_exports(std::FILE *out, section_run run, std::string_view prefix) noexcept;

@@ -22,13 +22,6 @@ constexpr string_view between(string_view s, std::size_t from, std::size_t to) n
     return {s.data() + from, to - from};
 }
 
-// Whether text starts with the word word, ended by a blank or by text's end.
-constexpr bool starts_word(string_view text, string_view word) noexcept
-{
-    return text.size() >= word.size() && between(text, 0, word.size()) == word &&
-           (text.size() == word.size() || is_blank(text[word.size()]));
-}
-
 // A schema's author may nest or(), but not without end: the parser recurses.
 constexpr int deepest = 16;
 
@@ -62,21 +55,23 @@ public:
             return false;
         }
         const string_view rest = trim(between(text_, at_, text_.size()));
-        if (rest.empty()) {
+        std::size_t word = 0; // the rest's first word, up to a blank
+        while (word < rest.size() && !is_blank(rest[word])) {
+            ++word;
+        }
+        const string_view first = between(rest, 0, word);
+        out.required = first == "required";
+        if (rest.empty() || rest == "required") {
             return true;
         }
-        if (rest == "required") {
-            out.required = true;
-            return true;
-        }
-        if (starts_word(rest, "required") && starts_word(trim(between(rest, 8, rest.size())), "default")) {
+        if (out.required && rest.find("default") != string_view::npos) {
             return fail("%s: a required key takes no default", rest);
         }
-        if (!starts_word(rest, "default")) {
+        if (first != "default") {
             return fail("unexpected %s after the type", rest);
         }
         out.has_default = true;
-        return parse_default(trim(between(rest, 7, rest.size())), out);
+        return parse_default(trim(between(rest, word, rest.size())), out);
     }
 
 private:
@@ -289,10 +284,10 @@ bool parse_datatype(string_view text, datatype_pool &pool, datatype_line &out,
 
 void describe_datatype(std::FILE *out, const datatype_pool &pool, std::size_t node) noexcept
 {
-    const std::size_t size = config_type_describe(pool.nodes.get(), node, nullptr, 0);
-    const malloc_ptr<char[]> text(static_cast<char *>(std::malloc(size + 1)));
-    if (text) {
-        config_type_describe(pool.nodes.get(), node, text.get(), size + 1);
-        std::fputs(printable({text.get(), size}).c_str(), out);
-    }
+    config_type_describe_to(
+        pool.nodes.get(), node,
+        [](void *to, const char *text, std::size_t size) {
+            std::fputs(printable({text, size}).c_str(), static_cast<std::FILE *>(to));
+        },
+        out);
 }

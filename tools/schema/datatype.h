@@ -56,8 +56,8 @@ inline bool datatype_accepts(const datatype_pool &pool, std::size_t node, const 
 }
 
 // Writes what the type at node accepts, for "... is not ...": "an integer
-// in 576..9000", "a port (1..65535) or one of auto"; escaped and cut as a
-// message shows a text.
+// in 576..9000", "a port (1..65535) or one of auto"; each word of one-of
+// escaped and cut as a message shows a text.
 void describe_datatype(std::FILE *out, const datatype_pool &pool, std::size_t node) noexcept;
 
 #endif

@@ -60,6 +60,7 @@ bool keep_default(schema &rules, schema_key &key, std::string_view text) noexcep
 
 } // namespace
 
+schema::schema() noexcept = default;
 schema::~schema() = default;
 
 bool matches_pattern(string_view pattern, string_view name) noexcept
@@ -135,9 +136,7 @@ int load_schema(const char *path, schema &out) noexcept
             if (!datatype_accepts(out.types, key.type, value)) {
                 at_key(out, name);
                 std::fputs("default ", stderr);
-                write_quoted(stderr, value);
-                std::fputs(" is not ", stderr);
-                describe_datatype(stderr, out.types, key.type);
+                write_verdict(stderr, out, {verdict::not_of_type, nullptr, &key, "", "", value}, false);
                 std::putc('\n', stderr);
                 return exit_status::usage;
             }

@@ -43,8 +43,8 @@ struct schema_section {
 };
 
 struct schema {
-    schema() noexcept = default;
-    ~schema(); // one copy for every command that holds a schema
+    schema() noexcept; // one copy of each for every command that holds a schema
+    ~schema();
     schema(const schema &) = delete;
     schema &operator=(const schema &) = delete;
 

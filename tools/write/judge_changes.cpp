@@ -62,9 +62,9 @@ private:
 int changes_pass(const schema &rules, const judged_file &file, const change *changes,
                  std::size_t count, const change_origin &origin) noexcept
 {
-    // The names of the file as the changes would leave it: the old ones but
-    // the removed, with the values set, and after them the new keys, each
-    // in its section's group (a new section's group after every old one).
+    // The names of the file as the changes would leave it: the old ones
+    // that no change names, then every key set, each in its section's group
+    // (a new section's group after every old one).
     const listing &old = file.old;
     listing after;
     std::size_t capacity = 0;
@@ -74,22 +74,16 @@ int changes_pass(const schema &rules, const judged_file &file, const change *cha
     std::size_t groups = 0;
     for (std::size_t i = 0; i < old.count; ++i) {
         const listed_name &e = old.names[i];
-        const change *c = change_of(changes, count, e.section, e.key);
         groups = e.group + 1;
-        if (c == nullptr || !c->remove) {
-            after.names[after.count] = e;
-            after.names[after.count++].value = c != nullptr ? c->value.data() : e.value;
+        if (change_of(changes, count, e.section, e.key) == nullptr) {
+            after.names[after.count++] = e;
         }
     }
     for (std::size_t i = 0; i < count; ++i) {
         const change &c = changes[i];
-        const char *section = c.section.data();
-        const section_run run = find_section_run(old, section);
-        bool known = c.remove; // a removal's key is the file's
-        for (const listed_name *e = run.begin; e != run.end && !known; ++e) {
-            known = std::strcmp(e->key, c.key.data()) == 0;
-        }
-        if (!known) {
+        if (!c.remove) {
+            const char *section = c.section.data();
+            const section_run run = find_section_run(old, section);
             const std::size_t group =
                 run.begin != run.end
                     ? run.begin->group
