@@ -9,6 +9,7 @@
 // with the three calls only (which reads quotes and inline comments as
 // text, and tells no lines or causes), or a platform's, for which rows
 // whose outcome depends on the parser are left out.
+#include "finding_lines.h"
 #include "scratch_file.h"
 #include "spawn_captured.h"
 #include "strict_cases.h"
@@ -808,8 +809,17 @@ TEST(ToolCheckWarn, EachRuleWarnsOnItsMistakesAndNotOnNearMisses)
          {"4: warning: indented line reads as key \"\" with value \"src\", not as more of the value of \"package_dir\" (line 3) [continuation]"}},
         {"continuation", "[s]\n  a = 1\n\n  # why\n    more\n",
          {"5: warning: indented line reads as key \"more\" without a value, not as more of the value of \"a\" (line 2) [continuation]"}},
+        // fail2ban's patterns, continued on lines that hold '=': after a
+        // value, a deeper line continues it whatever it holds.
+        {"continuation",
+         "[Definition]\nfailregex = ^%(__prefix_line)sfailed from <HOST>$\n"
+         "            ^%(__prefix_line)s logname=\\S* uid=\\S* rhost=<HOST>$\n",
+         {"3: warning: indented line reads as key \"^%(__prefix_line)s logname\" with value \"\\\\S* uid=\\\\S* rhost=<HOST>$\", not as more of the value of \"failregex\" (line 2) [continuation]"}},
+        // A continued line is no key to compare letter case with.
+        {"continuation", "[Definition]\nactionban = IFS=,\n            PORT=<port>\nport = 0\n",
+         {"3: warning: indented line reads as key \"PORT\" with value \"<port>\", not as more of the value of \"actionban\" (line 2) [continuation]"}},
         // Indented entries under a header, a header between, or a deeper
-        // "key = value": ordinary.
+        // "key = value" after an empty value: ordinary.
         {"continuation", "[s]\n  a = 1\n  b = 2\n  flag\n[t]\n    flag\nk = 1\n[u]\n  x\nv =\n    w = 1\n", {}},
         {"broken-header", "[a]\nx = 1\nnetwork]\ny = 2\n",
          {"3: warning: line reads as key \"network]\", not as a section header (did you mean \"[network]\"?) [broken-header]"}},
@@ -824,6 +834,10 @@ TEST(ToolCheckWarn, EachRuleWarnsOnItsMistakesAndNotOnNearMisses)
          {"1: warning: value of \"Keywords\" reads as \"Tablet\", then the comment \";Wacom;Stylus;\" (quote the value to keep it) [inline-comment]"}},
         {"inline-comment", "ExecStop=/bin/sh -c 'stop ; wait'\n",
          {"1: warning: value of \"ExecStop\" reads as \"/bin/sh -c 'stop\", then the comment \"; wait'\" (quote the value to keep it) [inline-comment]"}},
+        // The quote that the comment left open is this rule's finding, not
+        // stray-quote's, even when the rule is off.
+        {"inline-comment", "cmd = 'stop ; wait'\n",
+         {"1: warning: value of \"cmd\" reads as \"'stop\", then the comment \"; wait'\" (quote the value to keep it) [inline-comment]"}},
         // Comments written as such, marks without a blank before, quoted values.
         {"inline-comment",
          "dns = 1.1.1.1 ; upstream\nurl = http://h/#frag\nk = \"a #b\"\nq = \"a\" ;c\nflag ; a comment\nsh = 'a' ; b\n",
@@ -843,6 +857,14 @@ TEST(ToolCheckWarn, EachRuleWarnsOnItsMistakesAndNotOnNearMisses)
         {"include", "!include = extra.conf\n",
          {"1: warning: line reads as key \"!include\" with value \"extra.conf\", not as an include [include]"}},
         {"include", "include = /etc/x\nkey = !value\nk = .include\n", {}},
+        {"stray-quote", "[wifi]\nssid = 'Home Net\n",
+         {"2: warning: value of \"ssid\" reads as \"'Home Net\", the quote mark included [stray-quote]"}},
+        {"stray-quote", "ssid = Home Net\"\nk = '\nopts = 'a' 'b\n",
+         {"1: warning: value of \"ssid\" reads as \"Home Net\"\", the quote mark included [stray-quote]",
+          "2: warning: value of \"k\" reads as \"'\", the quote mark included [stray-quote]",
+          "3: warning: value of \"opts\" reads as \"'a' 'b\", the quote mark included [stray-quote]"}},
+        // A quote in a word, quotes that match, a quoted value.
+        {"stray-quote", "a = it's\nb = say \"hi\"\nc = 'on'\nd = 'a' b\ne = \"'x\"\nf = x\"y\"\n", {}},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -882,25 +904,75 @@ TEST(ToolCheckWarn, LinesAreCountedAsTheFileHasThem)
     EXPECT_EQ(piped.err.rfind("(standard input):1: warning: key \"lan_mtu 1500\"", 0), 0u) << piped.err;
 }
 
-// Minimal parser: no lines in the parser's records, so none in a finding
-// about an entry.
-std::string without_lines(std::string text)
+// A file that does not load: the message says why, with a header written
+// without its '[' beside the repeat it made (once: --warn does not warn on
+// it again), and --warn judges the lines after it. The lines are this
+// tree's reading whatever the parser, so the header's line shows with the
+// minimal parser too.
+TEST(ToolCheckWarn, AFileThatDoesNotLoadIsJudgedAfterWhyItDoesNot)
 {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == ':' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9') {
-            std::size_t j = i + 1;
-            while (j < text.size() && text[j] >= '0' && text[j] <= '9') {
-                ++j;
-            }
-            if (j < text.size() && (text[j] == ':' || text[j] == ')')) {
-                i = j - 1;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
+    const std::string text = "[lan]\nproto = static\ndhcp]\nproto = dhcp\nlan_mtu 1500\n";
+    const std::string made = scratch_file("header_made_repeat.conf", text);
+    const std::string itself = scratch_file("header_repeats.conf", "[lan]\ndhcp]\nx = 1\ndhcp]\n");
+    const std::string before =
+        scratch_file("header_before.conf", "[lan]\ndhcp]\nproto = a\nproto = b\n");
+    const std::string between =
+        scratch_file("header_between.conf", "[lan]\nproto = a\ndhcp]\n[lan]\nproto = b\n");
+    const std::string refused = scratch_file("refused_continuation.conf",
+                                             "[d]\nfailregex = a\n    ^x=\"y\" z\n    ^w v\n");
+    const std::string missing = fixture("missing.conf");
+    const std::string in = "(standard input)";
+    const auto header = [](const std::string &shown, int line) {
+        return "brelconfig: " + shown + ":" + std::to_string(line) +
+               ": line reads as key \"dhcp]\", not as a section header (did you mean \"[dhcp]\"?)\n";
+    };
+    const auto warning = [](const std::string &shown, int line) {
+        return shown + ":" + std::to_string(line) +
+               ": warning: line reads as key \"dhcp]\", not as a section header (did you mean \"[dhcp]\"?) [broken-header]\n";
+    };
+    const auto repeat = [](const std::string &shown, const std::string &key, int line, int first) {
+        return "brelconfig: " + shown + ":" + std::to_string(line) + ": key \"" + key +
+               "\" repeats in section \"lan\" (first on line " + std::to_string(first) + ")\n";
+    };
+    const auto repeat_minimal = [](const std::string &shown, const std::string &key) {
+        return "brelconfig: " + shown + ": key \"" + key + "\" repeats in section \"lan\"\n";
+    };
+    const auto blank_key = [](const std::string &shown) {
+        return shown + ":5: warning: key \"lan_mtu 1500\" has no value (did you mean \"lan_mtu = 1500\"?) [key-with-blank]\n";
+    };
+    const std::string why = repeat(made, "proto", 4, 2) + header(made, 3);
+    const std::string why_minimal = repeat_minimal(made, "proto") + header(made, 3);
+    const std::string continued = refused + ":4: warning: indented line reads as key \"^w v\" without a value, not as more of the value of \"failregex\" (line 2) [continuation]\n";
+    expect_cases({
+        {{"check", made}, {"", why, 2}, expected{"", why_minimal, 2}},
+        {{"get", made, "lan", "proto"}, {"", why, 2}, expected{"", why_minimal, 2}},
+        {{"check", "--warn", made}, {"", why + blank_key(made), 2},
+         expected{"", why_minimal + blank_key(made), 2}},
+        // The header is part of why it does not load, whatever rule is off.
+        {{"check", "--strict", "--no-warn=broken-header", made}, {"", why + blank_key(made), 2},
+         expected{"", why_minimal + blank_key(made), 2}},
+        {{"check", "--warn", "-"}, {"", repeat(in, "proto", 4, 2) + header(in, 3) + blank_key(in), 2},
+         expected{"", repeat_minimal(in, "proto") + header(in, 3) + blank_key(in), 2}, text},
+        // The repeated key is the header itself: the later one is named, the
+        // earlier one warned on.
+        {{"check", "--warn", itself},
+         {"", repeat(itself, "dhcp]", 4, 2) + header(itself, 4) + warning(itself, 2), 2},
+         expected{"", repeat_minimal(itself, "dhcp]") + header(itself, 4) + warning(itself, 2), 2}},
+        // Read as a header, it would not have ended the repeat: only warned on.
+        {{"check", "--warn", before}, {"", repeat(before, "proto", 4, 3) + warning(before, 2), 2},
+         expected{"", repeat_minimal(before, "proto") + warning(before, 2), 2}},
+        {{"check", "--warn", between}, {"", repeat(between, "proto", 5, 2) + warning(between, 3), 2},
+         expected{"", repeat_minimal(between, "proto") + warning(between, 3), 2}},
+        // A line that the grammar refuses, indented as more of a value, does
+        // not end it.
+        {{"check", "--warn", refused},
+         {"", "brelconfig: " + refused + ":3: text after quoted value\n" + continued, 2},
+         expected{"", continued, 0}},
+        // No lines to judge.
+        {{"check", "--warn", missing},
+         {"", "brelconfig: " + missing + ": No such file or directory\n", 2},
+         expected{"", "brelconfig: " + missing + ": does not load: No such file or directory\n", 2}},
+    });
 }
 
 const std::string schema_text = "# kinds of values\n"
@@ -1041,6 +1113,19 @@ TEST(ToolCheckSchema, AWrongSchemaExitsSixtyFourWithItsLine)
          " key \"b\": unknown type \"\"int\"\""},
         {"a = int\na = bool\n", "2: key \"a\" repeats in section \"\" (first on line 1)",
          " key \"a\" repeats in section \"\""},
+        // A default must be of its key's type, and a required key has none.
+        {"[n]\nmtu = range(576,9000) default 15OO\n",
+         "2: key \"mtu\": default \"15OO\" is not an integer in 576..9000",
+         " key \"mtu\": default \"15OO\" is not an integer in 576..9000"},
+        {"[n]\nssid = text(1,4) default \"Living Room\"\n",
+         "2: key \"ssid\": default \"Living Room\" is not a text of 1..4 bytes",
+         " key \"ssid\": default \"Living Room\" is not a text of 1..4 bytes"},
+        {"[n]\nmtu = int required default 5\n",
+         "2: key \"mtu\": \"required default 5\": a required key takes no default",
+         " key \"mtu\": \"required default 5\": a required key takes no default"},
+        {"[n]\nname = text default \" x\n",
+         "2: key \"name\": no closing quote in the default \"\" x\"",
+         " key \"name\": no closing quote in the default \"\" x\""},
     };
     const std::string conf = fixture("values.conf");
     int n = 0;
@@ -1056,9 +1141,17 @@ TEST(ToolCheckSchema, AWrongSchemaExitsSixtyFourWithItsLine)
         EXPECT_EQ(got.status, 64);
     }
     const std::string gone = fixture("missing.schema");
+    // A header without its '[' that made the repeat: said beside it (a
+    // case that check_fuzz found).
+    const std::string behind = scratch_file("behind.schema", "[a]\nk = int\nb]\nk = int\n");
+    const std::string header = "brelconfig: " + behind +
+                               ":3: line reads as key \"b]\", not as a section header (did you mean \"[b]\"?)\n";
     expect_cases({
         {{"check", "--schema", gone, conf}, {"", "brelconfig: " + gone + ": No such file or directory\n", 64},
          expected{"", "brelconfig: " + gone + ": does not load: No such file or directory\n", 64}},
+        {{"check", "--schema", behind, conf},
+         {"", "brelconfig: " + behind + ":4: key \"k\" repeats in section \"a\" (first on line 2)\n" + header, 64},
+         expected{"", "brelconfig: " + behind + ": key \"k\" repeats in section \"a\"\n" + header, 64}},
     });
 }
 
@@ -1073,6 +1166,7 @@ TEST(ToolCheckSchema, TheShippedExampleAndItsSchema)
     // The warnings on lines first, then the schema's findings.
     const std::string mistakes_lines =
         mistakes + ":8: warning: key \"lan_netmask 255.255.255.0\" has no value (did you mean \"lan_netmask = 255.255.255.0\"?) [key-with-blank]\n" +
+        mistakes + ":13: warning: value of \"ssid\" reads as \"'Living Room\", the quote mark included [stray-quote]\n" +
         mistakes + ":14: warning: value of \"passphrase\" reads as \"c0rrect;horse\", then the comment \"#battery\" (quote the value to keep it) [inline-comment]\n";
     const std::string mistakes_schema =
         mistakes + ":8: warning: key \"lan_netmask 255.255.255.0\" in section \"network\" is not in the schema [unknown-key]\n" +
@@ -1094,13 +1188,128 @@ TEST(ToolCheckSchema, TheShippedExampleAndItsSchema)
     });
 }
 
+// A schema with defaults for what get and export read: types that read
+// as numbers, a quoted default, a required key, a pattern's section.
+const std::string typed_schema = "model = text(1,16) default \"BR 210\"\n"
+                                 "serial = text\n"
+                                 "[network]\n"
+                                 "lan_mtu = range(576,9000) default 1500\n"
+                                 "dhcp = bool default yes\n"
+                                 "tx = float default 17.5\n"
+                                 "port = port\n"
+                                 "proto = one-of(dhcp,static) required\n"
+                                 "[vlan*]\n"
+                                 "id = range(1,4094) required\n"
+                                 "name = text default \"#guests \"\n";
+const std::string typed_conf = "[network]\n"
+                               "lan_mtu = 1400\n"
+                               "dhcp = off\n"
+                               "port = 080\n"
+                               "proto = static\n"
+                               "extra = 1\n"
+                               "[vlan10]\n"
+                               "id = 10\n";
+
+// export --schema: a line for each key that the schema names, the file's
+// value or the default, in the schema's order; a key that the schema does
+// not name is left out with a warning; a wrong value, a missing required
+// key or a section that the schema does not name prints nothing, exit 3.
+TEST(ToolExportSchema, ExportsWhatTheSchemaNamesTypedAndDefaulted)
+{
+    const std::string s = scratch_file("typed.schema", typed_schema);
+    const std::string conf = scratch_file("typed.conf", typed_conf);
+    const std::string bad = scratch_file("typed_bad.conf", "[network]\nlan_mtu = 15OO\nproto = dhcp\n");
+    const std::string extra = conf + ":6: warning: key \"extra\" in section \"network\" is not in the schema [unknown-key]\n";
+    const std::string network = "lan_mtu='1400'\ndhcp='off'\ntx='17.5'\nport='080'\nproto='static'\n";
+    expect_cases({
+        {{"export", "--schema", s, conf, "network"}, {network, extra, 0},
+         expected{network, without_lines(extra), 0}},
+        {{"export", "--prefix", "net_", "--schema=" + s, conf, "network"},
+         {"net_lan_mtu='1400'\nnet_dhcp='off'\nnet_tx='17.5'\nnet_port='080'\nnet_proto='static'\n", extra, 0},
+         expected{"net_lan_mtu='1400'\nnet_dhcp='off'\nnet_tx='17.5'\nnet_port='080'\nnet_proto='static'\n",
+                  without_lines(extra), 0}},
+        // A section that the file lacks: its defaults; a key without one is left out.
+        {{"export", "--schema", s, conf, ""}, {"model='BR 210'\n", "", 0}},
+        {{"export", "--schema", s, conf, "vlan10"}, {"id='10'\nname='#guests '\n", "", 0}},
+        {{"export", "--schema", s, conf, "vlan20"},
+         {"", conf + ": section \"vlan20\": required key \"id\" is missing (" + s + ":10)\n", 3},
+         expected{"", conf + ": section \"vlan20\": required key \"id\" is missing (" + s + ")\n", 3}},
+        {{"export", "--schema", s, bad, "network"},
+         {"", bad + ":2: key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000 (" + s + ":4)\n", 3},
+         expected{"", bad + ": key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000 (" + s + ")\n", 3}},
+        {{"export", "--schema", s, conf, "vpn"}, {"", conf + ": section \"vpn\" is not in the schema (" + s + ")\n", 3}},
+        {{"export", "--schema", fixture("missing.schema"), conf, "network"},
+         {"", "brelconfig: " + fixture("missing.schema") + ": No such file or directory\n", 64},
+         expected{"", "brelconfig: " + fixture("missing.schema") + ": does not load: No such file or directory\n", 64}},
+    });
+}
+
+// get --schema reads as the key's type: an integer type as --int --strict,
+// float as --float --strict, bool as 1 or 0; the default stands in for an
+// absent key, and --default before it.
+TEST(ToolGetSchema, ReadsAsTheTypeSaysWithTheSchemasDefault)
+{
+    const std::string s = scratch_file("typed.schema", typed_schema);
+    const std::string conf = scratch_file("typed.conf", typed_conf);
+    const std::string bad = scratch_file("typed_bad.conf", "[network]\nlan_mtu = 15OO\nproto = dhcp\n");
+    const std::string usage_line = "usage: brelconfig get";
+    const auto get = [&s](std::vector<std::string> args) {
+        args.insert(args.begin(), {"get", "--schema", s});
+        return args;
+    };
+    expect_cases({
+        {get({conf, "network", "lan_mtu"}), {"1400\n", "", 0}},
+        {get({conf, "network", "dhcp"}), {"0\n", "", 0}},
+        {get({conf, "network", "port"}), {"80\n", "", 0}},
+        {get({conf, "network", "proto"}), {"static\n", "", 0}},
+        {get({conf, "network", "tx"}), {"17.5\n", "", 0}},
+        {get({conf, "", "model"}), {"BR 210\n", "", 0}},
+        {get({conf, "vlan10", "name"}), {"#guests \n", "", 0}},
+        {get({conf, "vlan11", "name"}), {"#guests \n", "", 0}},
+        {get({"--default", "2.25", conf, "network", "tx"}), {"2.25\n", "", 0}},
+        {get({"--default", "1280", conf, "network", "lan_mtu"}), {"1400\n", "", 0}},
+        {get({"--default", "on", conf, "vlan10", "nosuch"}),
+         {"", "get: vlan10 nosuch: key \"nosuch\" in section \"vlan10\" is not in the schema (" + s + ")\n", 3}},
+        {get({conf, "", "serial"}), {"", "", 1}},
+        {get({conf, "vpn", "on"}), {"", "get: vpn on: section \"vpn\" is not in the schema (" + s + ")\n", 3}},
+        {get({conf, "vlan20", "id"}),
+         {"", conf + ": section \"vlan20\": required key \"id\" is missing (" + s + ":10)\n", 3},
+         expected{"", conf + ": section \"vlan20\": required key \"id\" is missing (" + s + ")\n", 3}},
+        {get({bad, "network", "lan_mtu"}),
+         {"", bad + ": key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000 (" + s + ":4)\n", 3},
+         expected{"", bad + ": key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000 (" + s + ")\n", 3}},
+    });
+    // A --default of the wrong type is the caller's mistake, found whether
+    // or not the key exists; --schema reads the type itself.
+    const struct {
+        std::vector<std::string> args;
+        std::string first_line;
+    } usage_cases[] = {
+        {get({"--default", "15OO", conf, "network", "lan_mtu"}),
+         "brelconfig: --default \"15OO\" is not an integer in 576..9000\n"},
+        {{"get", "--int", "--schema", s, conf, "network", "lan_mtu"},
+         "brelconfig: --schema and --int exclude each other\n"},
+        {{"get", "--schema", s, "--strict", conf, "network", "lan_mtu"},
+         "brelconfig: --schema and --strict exclude each other\n"},
+        {get({"--schema", s, conf, "network", "lan_mtu"}), "brelconfig: '--schema' given twice\n"},
+    };
+    for (const auto &c : usage_cases) {
+        SCOPED_TRACE(c.first_line);
+        const outcome got = run(c.args);
+        EXPECT_EQ(got.status, 64);
+        EXPECT_EQ(got.out, "");
+        EXPECT_EQ(got.err.substr(0, c.first_line.size() + usage_line.size()), c.first_line + usage_line);
+    }
+}
+
 TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
 {
     const std::string usage =
         "usage: brelconfig get [--int | --float | --bool TRUE-TEXT] [--strict] [--default TEXT]\n"
         "                      FILE SECTION KEY\n"
+        "       brelconfig get --schema SCHEMA [--default TEXT] FILE SECTION KEY\n"
         "       brelconfig show FILE [SECTION]\n"
-        "       brelconfig export [--prefix PREFIX] FILE SECTION\n"
+        "       brelconfig export [--prefix PREFIX] [--schema SCHEMA] FILE SECTION\n"
         "       brelconfig check [--warn] [--strict] [--no-warn=RULE]...\n"
         "                        [--schema SCHEMA] FILE...\n"
         "       brelconfig sections FILE [PATTERN]\n"
@@ -1190,11 +1399,23 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
         {{"rename-section", example, "a"}, wrong("rename-section needs FILE OLD NEW")},
         {{"rename-section", example, "a", "b", "c"}, wrong("unexpected operand 'c'")},
         {{"rename-section", "-", "a", "b"}, wrong("rename-section cannot change standard input")},
+        {{"set", "--strict", example, "a", "b", "c"}, wrong("--strict needs --schema")},
+        {{"set", "--strict", "--strict", "--schema", "s", example, "a", "b", "c"},
+         wrong("'--strict' given twice")},
+        {{"unset", "--schema"}, wrong("--schema needs SCHEMA")},
+        {{"merge", "--schema", "a", "--schema=b", example, "-"}, wrong("'--schema' given twice")},
+        {{"export", "--schema", "a", "--schema", "b", example, "a"}, wrong("'--schema' given twice")},
         {{"--version"}, {"brelconfig " BRELCONFIG_VERSION "\n", "", 0}},
     });
     const outcome help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
+    // Every rule, as --help lists it, is one that --no-warn takes.
+    for (const char *rule : {"key-with-blank", "continuation", "broken-header", "inline-comment",
+                             "key-case", "include", "stray-quote", "unknown-section", "unknown-key"}) {
+        EXPECT_NE(help.out.find(rule), std::string::npos) << rule;
+        EXPECT_EQ(run({"check", "--no-warn=" + std::string(rule), example}).status, 0) << rule;
+    }
     for (const char *listed : {"get FILE SECTION KEY", "show FILE", "export FILE SECTION",
                                "check FILE", "--warn", "--strict", "--no-warn=RULE",
                                "--schema SCHEMA", "sections FILE", "keys FILE SECTION", "set FILE",

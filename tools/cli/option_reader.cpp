@@ -1,5 +1,6 @@
 #include "option_reader.h"
 
+#include "exit_status.h"
 #include "printable.h"
 #include "text_view.h"
 #include "usage.h"
@@ -40,25 +41,30 @@ bool option_reader::is(std::string_view name, const char *placeholder, const cha
     return true;
 }
 
-int read_no_options(option_reader &options) noexcept
+bool option_reader::is_once(std::string_view name, const char *placeholder, const char *&slot,
+                            int &status) noexcept
 {
-    return read_flags(options, nullptr, 0);
+    const char *text = nullptr;
+    if (!is(name, placeholder, text)) {
+        return false;
+    }
+    const char *const before = slot;
+    slot = text;
+    status = failed_ ? exit_status::usage : before != nullptr ? given_twice(name.data()) : 0;
+    return true;
 }
 
-int read_flags(option_reader &options, const flag_option *flags, int count) noexcept
+bool option_reader::is_once(std::string_view name, bool &flag, int &status) noexcept
 {
-    while (options.next()) {
-        const flag_option *flag = flags;
-        while (flag != flags + count && std::strcmp(options.option(), flag->name) != 0) {
-            ++flag;
-        }
-        if (flag == flags + count) {
-            return unknown_option(options.option());
-        }
-        if (*flag->given) {
-            return given_twice(options.option());
-        }
-        *flag->given = true;
+    if (!is(name)) {
+        return false;
     }
-    return 0;
+    status = flag ? given_twice(name.data()) : 0;
+    flag = true;
+    return true;
+}
+
+int read_no_options(option_reader &options) noexcept
+{
+    return options.next() ? unknown_option(options.option()) : 0;
 }

@@ -8,6 +8,8 @@
 //         else if (options.is("--prefix", "PREFIX", text)) {
 //             if (options.failed()) return exit_status::usage;
 //             ...
+//         } else if (options.is_once("--schema", "SCHEMA", schema, status)) {
+//             if (status != 0) return status;
 //         } else return unknown_option(options.option());
 //     }
 //     options.operands() ... options.operand_count()
@@ -32,6 +34,13 @@ public:
     // the usage error ("NAME needs PLACEHOLDER") given and failed() is true.
     bool is(std::string_view name, const char *placeholder, const char *&text) noexcept;
 
+    // Whether the option is name, to be given once: with a text
+    // (placeholder), set into slot; a flag, set to true. status is 0, or
+    // the usage status after the error: no text, or given twice.
+    bool is_once(std::string_view name, const char *placeholder, const char *&slot,
+                 int &status) noexcept;
+    bool is_once(std::string_view name, bool &flag, int &status) noexcept;
+
     bool failed() const noexcept { return failed_; }
     int operand_count() const noexcept { return argc_ - at_; }
     char **operands() const noexcept { return argv_ + at_; }
@@ -47,15 +56,5 @@ private:
 // For a command without options: 0, or the usage status for the first
 // option given.
 int read_no_options(option_reader &options) noexcept;
-
-// An option that is a flag alone, and where it is kept.
-struct flag_option {
-    const char *name;
-    bool *given;
-};
-
-// For a command whose options are all flags: sets each one given. 0, or the
-// usage status for one given twice or one not among flags.
-int read_flags(option_reader &options, const flag_option *flags, int count) noexcept;
 
 #endif

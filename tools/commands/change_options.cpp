@@ -29,18 +29,41 @@ int refuse_repeats(const change *changes, std::size_t count) noexcept
 
 int read_change_options(option_reader &options, change_options &out, bool merge) noexcept
 {
-    const flag_option flags[] = {{"--report", &out.report},
-                                 {"--changed-sections", &out.changed_sections},
-                                 {"--keep", &out.keep},
-                                 {"--replace", &out.replace}};
-    return read_flags(options, flags, merge ? 4 : 2);
+    while (options.next()) {
+        int status = 0;
+        if (!options.is_once("--report", out.report, status) &&
+            !options.is_once("--changed-sections", out.changed_sections, status) &&
+            !options.is_once("--strict", out.strict, status) &&
+            !options.is_once("--schema", "SCHEMA", out.schema, status) &&
+            !(merge && (options.is_once("--keep", out.keep, status) ||
+                        options.is_once("--replace", out.replace, status)))) {
+            return unknown_option(options.option());
+        }
+        if (status != 0) {
+            return status;
+        }
+    }
+    if (out.strict && out.schema == nullptr) {
+        return usage_error("--strict needs --schema");
+    }
+    return 0;
+}
+
+int take_schema(const change_options &options, schema &rules, change_request &request) noexcept
+{
+    if (options.schema == nullptr) {
+        return 0;
+    }
+    request.rules = &rules;
+    request.whole = options.strict;
+    return load_schema(options.schema, rules);
 }
 
 int change_by_groups(int argc, char **argv, const grouped_changes &command) noexcept
 {
     option_reader options(argc, argv);
-    change_options out;
-    if (const int status = read_change_options(options, out); status != 0) {
+    change_options given;
+    if (const int status = read_change_options(options, given); status != 0) {
         return status;
     }
     const change_mode mode = command.mode;
@@ -78,6 +101,12 @@ int change_by_groups(int argc, char **argv, const grouped_changes &command) noex
             return status;
         }
     }
-    return change_file({operands[0], changes.get(), changes_count, mode, mode == change_mode::set,
-                        out.report, out.changed_sections});
+    change_request request{operands[0], changes.get(), changes_count, mode, mode == change_mode::set,
+                           given.report, given.changed_sections};
+    request.origin = {command.name, false};
+    schema rules;
+    if (const int status = take_schema(given, rules, request); status != 0) {
+        return status;
+    }
+    return change_file(request);
 }

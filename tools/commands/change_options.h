@@ -1,16 +1,19 @@
 // What the commands that change a file share of their arguments: the
-// --report and --changed-sections options, and the groups of operands of
-// set, unset and remove-section.
+// --report, --changed-sections, --schema and --strict options, merge's
+// --keep and --replace, and the groups of operands of set, unset,
+// remove-section and rename-section.
 #ifndef BRELCONFIG_TOOL_CHANGE_OPTIONS_H
 #define BRELCONFIG_TOOL_CHANGE_OPTIONS_H
 
 #include "change_file.h"
 #include "option_reader.h"
+#include "schema.h"
 
-// The options of a changing command: what it prints, and merge's modes.
 struct change_options {
     bool report = false;           // --report
     bool changed_sections = false; // --changed-sections
+    const char *schema = nullptr;  // --schema SCHEMA
+    bool strict = false;           // --strict: FILE as a whole must pass SCHEMA
     bool keep = false;             // --keep, merge's only
     bool replace = false;          // --replace, merge's only
 };
@@ -18,6 +21,10 @@ struct change_options {
 // Reads the options of a changing command (of merge, with its modes) into
 // out: 0, or the usage status.
 int read_change_options(option_reader &options, change_options &out, bool merge = false) noexcept;
+
+// Loads the schema that options name into rules and hands it to request:
+// 0, or the exit status (a wrong schema).
+int take_schema(const change_options &options, schema &rules, change_request &request) noexcept;
 
 // A command that changes FILE by groups of operands after it: set's
 // SECTION KEY VALUE, unset's SECTION KEY, remove-section's SECTION, and

@@ -1,9 +1,10 @@
-// merge [--report] [--changed-sections] [--keep | --replace] FILE CHANGES:
-// the entries of CHANGES, a file in the file syntax (or "-" for standard
-// input), set in FILE in one commit.
+// merge [--report] [--changed-sections] [--schema SCHEMA [--strict]]
+//       [--keep | --replace] FILE CHANGES: the entries of CHANGES, a file in
+// the file syntax (or "-" for standard input), set in FILE in one commit.
 #include "commands.h"
 
 #include "change_options.h"
+#include "diagnose.h"
 #include "exit_status.h"
 #include "heap.h"
 #include "listing.h"
@@ -17,11 +18,11 @@
 int run_merge(int argc, char **argv) noexcept
 {
     option_reader options(argc, argv);
-    change_options out;
-    if (const int status = read_change_options(options, out, true); status != 0) {
+    change_options given;
+    if (const int status = read_change_options(options, given, true); status != 0) {
         return status;
     }
-    if (out.keep && out.replace) {
+    if (given.keep && given.replace) {
         return usage_error("--keep and --replace exclude each other");
     }
     const int count = options.operand_count();
@@ -35,7 +36,9 @@ int run_merge(int argc, char **argv) noexcept
     // CHANGES loads whole, as any file, before anything is done.
     loaded_file file;
     listing names;
-    if (!load_operand(operands[1], file) || !list_names(file, names)) {
+    if (!load_operand(operands[1], file) ||
+        list_names(file.path, file.shown, file.handle.get(), parser_has_diagnostics(), names) !=
+            listing_status::complete) {
         return exit_status::not_loaded;
     }
     malloc_ptr<change[]> changes;
@@ -46,11 +49,17 @@ int run_merge(int argc, char **argv) noexcept
     }
     for (std::size_t i = 0; i < names.count; ++i) {
         const listed_name &n = names.names[i];
-        changes[i] = {n.section, n.key, n.value, false};
+        changes[i] = {n.section, n.key, n.value, false, n.line};
     }
-    const change_mode mode = out.keep      ? change_mode::keep
-                            : out.replace ? change_mode::replace
-                                          : change_mode::set;
-    return change_file({operands[0], changes.get(), names.count, mode, true, out.report,
-                        out.changed_sections, file.handle.get()});
+    const change_mode mode = given.keep      ? change_mode::keep
+                            : given.replace ? change_mode::replace
+                                            : change_mode::set;
+    change_request request{operands[0], changes.get(), names.count, mode, true, given.report,
+                           given.changed_sections, file.handle.get()};
+    request.origin = {file.shown, true};
+    schema rules;
+    if (const int status = take_schema(given, rules, request); status != 0) {
+        return status;
+    }
+    return change_file(request);
 }

@@ -1,5 +1,5 @@
-// set [--report] [--changed-sections] FILE SECTION KEY VALUE
-//     [SECTION KEY VALUE]...
+// set [--report] [--changed-sections] [--schema SCHEMA [--strict]] FILE
+//     SECTION KEY VALUE [SECTION KEY VALUE]...
 #include "commands.h"
 
 #include "change_options.h"

@@ -1,4 +1,5 @@
-// unset [--report] [--changed-sections] FILE SECTION KEY [SECTION KEY]...
+// unset [--report] [--changed-sections] [--schema SCHEMA [--strict]] FILE
+//       SECTION KEY [SECTION KEY]...
 #include "commands.h"
 
 #include "change_options.h"

@@ -19,6 +19,9 @@ struct loaded_file {
     const char *shown = nullptr; // the name for messages, printable
     printable printable_path;
     handle_ptr handle;           // null for a FILE that does not exist, read as empty
+    // When the load failed: the line of the header that its message named
+    // as the cause (see diagnose.h), else 0.
+    unsigned long broken_header = 0;
 };
 
 // Loads operand into file; false, with why on standard error, when it does

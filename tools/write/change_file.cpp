@@ -198,6 +198,32 @@ int edit(const change_request &r, const char *shown, std::string_view text, cons
     return exit_status::not_passed;
 }
 
+// With a schema, the changes must pass it before anything is written: those
+// asked for, as set and unset name them, or those made, where the command
+// makes them of whole sections or of what CHANGES lacks. 0, or the exit
+// status.
+int judge(const change_request &r, const char *shown, const old_file &old, const change *made,
+          std::size_t count) noexcept
+{
+    if (r.rules == nullptr) {
+        return 0;
+    }
+    source_file source; // the lines, for the whole file's findings
+    if (r.whole && !read_source_lines(old.text.view(), source)) {
+        return out_of_memory(shown);
+    }
+    const bool asked = r.mode == change_mode::set || r.mode == change_mode::remove;
+    switch (changes_pass(*r.rules, {shown, old.names, source, r.whole}, asked ? r.changes : made,
+                         asked ? r.count : count, r.origin)) {
+    case 0:
+        return exit_status::not_passed;
+    case 1:
+        return 0;
+    default:
+        return out_of_memory(shown);
+    }
+}
+
 // --report's line, then with --changed-sections each section of made once,
 // in the order of the changes. made is reordered.
 int report(const change_request &r, change *made, std::size_t count, bool changed) noexcept
@@ -250,7 +276,8 @@ int change_file(const change_request &r) noexcept
         if (!commit.read_old(old.text)) {
             return not_written(shown, commit);
         }
-        const listing_status status = list_names(locked, shown, old.store.get(), false, old.names);
+        const bool lines = r.rules != nullptr && parser_has_diagnostics(); // for findings
+        const listing_status status = list_names(locked, shown, old.store.get(), lines, old.names);
         if (status != listing_status::complete) {
             return status == listing_status::out_of_memory ? exit_status::not_written
                                                            : exit_status::not_loaded;
@@ -266,6 +293,9 @@ int change_file(const change_request &r) noexcept
         return out_of_memory(shown);
     }
     if (const int status = plan_entries(r, old, made.get(), count); status != 0) {
+        return status;
+    }
+    if (const int status = judge(r, shown, old, made.get(), count); status != 0) {
         return status;
     }
     if (count == 0 && !changes_sections(r.mode)) {

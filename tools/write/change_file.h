@@ -10,6 +10,8 @@
 
 #include "brelconfig.h"
 #include "edit.h"
+#include "judge_changes.h"
+#include "schema.h"
 
 #include <cstddef>
 
@@ -37,14 +39,19 @@ struct change_request {
     // For replace: the store that changes were listed from, which holds
     // every key that a section named keeps.
     const config_t *replacing = nullptr;
+    // With a schema, the changes must pass it (judge_changes.h) before
+    // anything is written, and with whole, the rest of FILE too.
+    const schema *rules = nullptr;
+    bool whole = false;
+    change_origin origin = {};
 };
 
 // Makes the changes, with messages on standard error; the exit status:
 // ok, not_found (a key or section to remove, or the section to rename,
 // does not exist), not_loaded (FILE does not load, or another writer
 // changed it meanwhile), not_passed (a name or value that the syntax or the
-// parser in use cannot hold, or a section to rename to that exists) or
-// not_written.
+// parser in use cannot hold, a section to rename to that exists, or
+// changes that do not pass the schema) or not_written.
 int change_file(const change_request &request) noexcept;
 
 #endif
