@@ -1252,6 +1252,7 @@ TEST(ToolGetSchema, ReadsAsTheTypeSaysWithTheSchemasDefault)
     const std::string s = scratch_file("typed.schema", typed_schema);
     const std::string conf = scratch_file("typed.conf", typed_conf);
     const std::string bad = scratch_file("typed_bad.conf", "[network]\nlan_mtu = 15OO\nproto = dhcp\n");
+    const std::string missing = testing::TempDir() + scratch_name + "/typed_missing.conf";
     const std::string usage_line = "usage: brelconfig get";
     const auto get = [&s](std::vector<std::string> args) {
         args.insert(args.begin(), {"get", "--schema", s});
@@ -1275,6 +1276,12 @@ TEST(ToolGetSchema, ReadsAsTheTypeSaysWithTheSchemasDefault)
         {get({conf, "vlan20", "id"}),
          {"", conf + ": section \"vlan20\": required key \"id\" is missing (" + s + ":10)\n", 3},
          expected{"", conf + ": section \"vlan20\": required key \"id\" is missing (" + s + ")\n", 3}},
+        // A first boot: the schema's default stands in for a FILE that does
+        // not exist yet, as --default does; without one, it does not load.
+        {get({missing, "network", "lan_mtu"}), {"1500\n", "", 0}},
+        {get({missing, "network", "port"}),
+         {"", "brelconfig: " + missing + ": No such file or directory\n", 2},
+         expected{"", "brelconfig: " + missing + ": does not load: No such file or directory\n", 2}},
         {get({bad, "network", "lan_mtu"}),
          {"", bad + ": key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000 (" + s + ":4)\n", 3},
          expected{"", bad + ": key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000 (" + s + ")\n", 3}},
