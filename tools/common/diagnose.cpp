@@ -59,7 +59,7 @@ unsigned long name_broken_header(std::FILE *out, const char *program, const char
     }
     std::fprintf(out, "%s: %s:%lu: ", program, shown, header->number);
     write_broken_header(out, header->parsed.name);
-    std::fputc('\n', out);
+    std::putc('\n', out);
     return header->number;
 }
 

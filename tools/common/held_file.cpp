@@ -7,7 +7,7 @@
 bool descriptor_path(int fd, char (&out)[descriptor_path_size]) noexcept
 {
     std::snprintf(out, sizeof out, "/proc/self/fd/%d", fd);
-    if (::access(out, F_OK) == 0) {
+    if (::faccessat(AT_FDCWD, out, F_OK, 0) == 0) {
         return true;
     }
     out[0] = '\0';

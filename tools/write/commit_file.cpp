@@ -8,19 +8,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <sys/file.h>
 #include <unistd.h>
 
 namespace {
 
-// Copies text to out (size PATH_MAX); false when it does not fit.
-bool copy_path(char *out, std::string_view a, std::string_view b = {}, std::string_view c = {}) noexcept
+// Copies the parts, one after another, to out (size PATH_MAX); false when
+// they do not fit.
+bool copy_path(char *out, std::initializer_list<std::string_view> parts) noexcept
 {
-    if (a.size() + b.size() + c.size() >= PATH_MAX) {
+    std::size_t size = 0;
+    for (const std::string_view part : parts) {
+        size += part.size();
+    }
+    if (size >= PATH_MAX) {
         return false;
     }
     char *at = out;
-    for (const std::string_view part : {a, b, c}) {
+    for (const std::string_view part : parts) {
         if (!part.empty()) { // an empty view's data may be null
             std::memcpy(at, part.data(), part.size());
             at += part.size();
@@ -129,7 +135,7 @@ bool file_commit::fail(const char *step, int sys_errno, const char *object) noex
 bool file_commit::resolve(const char *operand) noexcept
 {
     if (char *real = ::realpath(operand, nullptr)) {
-        const bool fits = copy_path(target_, real);
+        const bool fits = copy_path(target_, {real});
         std::free(real);
         if (!fits) {
             return fail("follow the path", ENAMETOOLONG);
@@ -150,9 +156,9 @@ bool file_commit::resolve(const char *operand) noexcept
             return fail("create it", EISDIR);
         }
         char folder[PATH_MAX];
-        if (!copy_path(folder, slash == std::string_view::npos ? "."
-                               : slash == 0                    ? "/"
-                                                               : slice(path, 0, slash))) {
+        if (!copy_path(folder, {slash == std::string_view::npos ? "."
+                                : slash == 0                    ? "/"
+                                                                : slice(path, 0, slash)})) {
             return fail("follow the path", ENAMETOOLONG);
         }
         char *real_folder_path = ::realpath(folder, nullptr);
@@ -160,7 +166,7 @@ bool file_commit::resolve(const char *operand) noexcept
             return fail("create it", errno);
         }
         const std::string_view real_folder = real_folder_path;
-        const bool fits = copy_path(target_, real_folder, real_folder == "/" ? "" : "/", base);
+        const bool fits = copy_path(target_, {real_folder, real_folder == "/" ? "" : "/", base});
         std::free(real_folder_path);
         if (!fits) {
             return fail("follow the path", ENAMETOOLONG);
@@ -171,12 +177,10 @@ bool file_commit::resolve(const char *operand) noexcept
     const std::string_view base = slice(target, slash + 1);
     // The new file lives beside the old, in the same folder, so the rename
     // stays on one file system and never leaves the folder.
-    if (!copy_path(folder_, slash == 0 ? "/" : slice(target, 0, slash)) ||
-        !copy_path(temp_, slice(target, 0, slash + 1), ".", base) ||
-        std::strlen(temp_) + sizeof ".brelconfig-new" > PATH_MAX) {
+    if (!copy_path(folder_, {slash == 0 ? "/" : slice(target, 0, slash)}) ||
+        !copy_path(temp_, {slice(target, 0, slash + 1), ".", base, ".brelconfig-new"})) {
         return fail("follow the path", ENAMETOOLONG);
     }
-    std::strcat(temp_, ".brelconfig-new");
     return true;
 }
 
