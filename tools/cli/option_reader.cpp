@@ -2,7 +2,6 @@
 
 #include "exit_status.h"
 #include "printable.h"
-#include "text_view.h"
 #include "usage.h"
 
 #include <cstring>
@@ -21,14 +20,19 @@ bool option_reader::next() noexcept
     return true;
 }
 
-bool option_reader::is(std::string_view name, const char *placeholder, const char *&text) noexcept
+bool option_reader::is(const char *name) const noexcept
 {
-    const std::string_view given = option();
-    if (starts_with(given, name) && given.size() > name.size() && given[name.size()] == '=') {
-        text = option() + name.size() + 1;
+    return std::strcmp(option(), name) == 0;
+}
+
+bool option_reader::is(const char *name, const char *placeholder, const char *&text) noexcept
+{
+    const std::size_t length = std::strlen(name);
+    if (std::strncmp(option(), name, length) == 0 && option()[length] == '=') {
+        text = option() + length + 1;
         return true;
     }
-    if (given != name) {
+    if (!is(name)) {
         return false;
     }
     if (at_ + 1 >= argc_) {
@@ -41,7 +45,7 @@ bool option_reader::is(std::string_view name, const char *placeholder, const cha
     return true;
 }
 
-bool option_reader::is_once(std::string_view name, const char *placeholder, const char *&slot,
+bool option_reader::is_once(const char *name, const char *placeholder, const char *&slot,
                             int &status) noexcept
 {
     const char *text = nullptr;
@@ -50,16 +54,16 @@ bool option_reader::is_once(std::string_view name, const char *placeholder, cons
     }
     const char *const before = slot;
     slot = text;
-    status = failed_ ? exit_status::usage : before != nullptr ? given_twice(name.data()) : 0;
+    status = failed_ ? exit_status::usage : before != nullptr ? given_twice(name) : 0;
     return true;
 }
 
-bool option_reader::is_once(std::string_view name, bool &flag, int &status) noexcept
+bool option_reader::is_once(const char *name, bool &flag, int &status) noexcept
 {
     if (!is(name)) {
         return false;
     }
-    status = flag ? given_twice(name.data()) : 0;
+    status = flag ? given_twice(name) : 0;
     flag = true;
     return true;
 }

@@ -16,8 +16,6 @@
 #ifndef BRELCONFIG_TOOL_OPTION_READER_H
 #define BRELCONFIG_TOOL_OPTION_READER_H
 
-#include <string_view>
-
 class option_reader {
 public:
     // argc and argv: the command's arguments after its name.
@@ -28,18 +26,19 @@ public:
 
     const char *option() const noexcept { return argv_[at_]; }
 
-    bool is(std::string_view name) const noexcept { return option() == name; }
+    // Names are C strings, compared with strcmp: a literal then costs its
+    // caller no length.
+    bool is(const char *name) const noexcept;
 
     // Whether the option is name, which takes a text: then text is set, or
     // the usage error ("NAME needs PLACEHOLDER") given and failed() is true.
-    bool is(std::string_view name, const char *placeholder, const char *&text) noexcept;
+    bool is(const char *name, const char *placeholder, const char *&text) noexcept;
 
     // Whether the option is name, to be given once: with a text
     // (placeholder), set into slot; a flag, set to true. status is 0, or
     // the usage status after the error: no text, or given twice.
-    bool is_once(std::string_view name, const char *placeholder, const char *&slot,
-                 int &status) noexcept;
-    bool is_once(std::string_view name, bool &flag, int &status) noexcept;
+    bool is_once(const char *name, const char *placeholder, const char *&slot, int &status) noexcept;
+    bool is_once(const char *name, bool &flag, int &status) noexcept;
 
     bool failed() const noexcept { return failed_; }
     int operand_count() const noexcept { return argc_ - at_; }
