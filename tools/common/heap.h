@@ -16,6 +16,11 @@ struct free_deleter {
 template <typename T>
 using malloc_ptr = std::unique_ptr<T, free_deleter>;
 
+// What reserve does, in bytes: block holds capacity elements of size bytes
+// each. One copy for every kind of element, out of line.
+bool reserve_bytes(void *&block, std::size_t &capacity, std::size_t needed,
+                   std::size_t size) noexcept;
+
 // Room for at least `needed` elements in block, which holds `capacity`:
 // grown by doubling; false, with block untouched, when memory runs out.
 // For plain records only, since realloc moves them bytewise.
@@ -23,26 +28,12 @@ template <typename T>
 bool reserve(malloc_ptr<T[]> &block, std::size_t &capacity, std::size_t needed) noexcept
 {
     static_assert(std::is_trivially_copyable_v<T>);
-    if (needed <= capacity) {
-        return true;
-    }
-    std::size_t grown = capacity < 32 ? 32 : capacity;
-    while (grown < needed) {
-        if (grown > SIZE_MAX / 2) {
-            return false;
-        }
-        grown *= 2;
-    }
-    if (grown > SIZE_MAX / sizeof(T)) {
-        return false;
-    }
-    void *bigger = std::realloc(block.get(), grown * sizeof(T));
-    if (bigger == nullptr) {
+    void *bytes = block.get();
+    if (!reserve_bytes(bytes, capacity, needed, sizeof(T))) {
         return false;
     }
     static_cast<void>(block.release()); // realloc took it over
-    block.reset(static_cast<T *>(bigger));
-    capacity = grown;
+    block.reset(static_cast<T *>(bytes));
     return true;
 }
 
