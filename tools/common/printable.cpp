@@ -77,6 +77,8 @@ printable::printable(std::string_view text) noexcept
     text_[used] = '\0';
 }
 
+printable::printable(const char *text) noexcept : printable(std::string_view(text)) {}
+
 void write_quoted(std::FILE *out, std::string_view text) noexcept
 {
     std::fprintf(out, "\"%s\"", printable(text).c_str());

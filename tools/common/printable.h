@@ -31,6 +31,8 @@ class printable {
 public:
     printable() noexcept { text_[0] = '\0'; } // "": the rest is never read
     explicit printable(std::string_view text) noexcept;
+    // The same for a C string, measured here rather than at every call.
+    explicit printable(const char *text) noexcept;
 
     const char *c_str() const noexcept { return text_; }
 
