@@ -5,16 +5,15 @@
 #include "exit_status.h"
 #include "output.h"
 #include "printable.h"
-#include "text_view.h"
 #include "usage.h"
 
 #include <cstdio>
-#include <string_view>
+#include <cstring>
 
 namespace {
 
 struct command {
-    std::string_view name;
+    const char *name;
     int (*run)(int argc, char **argv) noexcept;
 };
 
@@ -39,23 +38,21 @@ int main(int argc, char **argv)
     if (argc < 2) {
         return usage_error("missing command");
     }
-    const std::string_view name = argv[1];
-    if (name == "--help" || name == "-h") {
+    const char *const name = argv[1];
+    if (std::strcmp(name, "--help") == 0 || std::strcmp(name, "-h") == 0) {
         print_usage(stdout);
         print_help(stdout);
         return finish(exit_status::ok);
     }
-    if (name == "--version") {
-        std::printf("brelconfig %s\n", BRELCONFIG_VERSION);
+    if (std::strcmp(name, "--version") == 0) {
+        std::fputs("brelconfig " BRELCONFIG_VERSION "\n", stdout);
         return finish(exit_status::ok);
     }
     for (const command &c : commands) {
-        if (c.name == name) {
+        if (std::strcmp(c.name, name) == 0) {
             return c.run(argc - 2, argv + 2);
         }
     }
-    if (starts_with(name, '-')) {
-        return usage_error("unknown option '%s'", printable(argv[1]).c_str());
-    }
-    return usage_error("unknown command '%s'", printable(argv[1]).c_str());
+    return usage_error(name[0] == '-' ? "unknown option '%s'" : "unknown command '%s'",
+                       printable(name).c_str());
 }
