@@ -41,11 +41,41 @@ int type_truth(const char *value) noexcept
     return config_type_truth(value);
 }
 
+namespace {
+
+// value as a double, exactly, from its bits (a NaN as a NaN of its sign,
+// which is all that "%g" shows of one): a conversion would take libgcc's
+// soft-float helper into the device's tool.
+double widened(float value) noexcept
+{
+    const uint32_t bits = std::bit_cast<uint32_t>(value);
+    uint32_t exponent = bits >> 23 & 0xff;
+    uint32_t fraction = bits & 0x7fffff;
+    if (exponent == 0xff) {
+        exponent = 0x7ff; // an infinity or a NaN
+    } else if (exponent != 0) {
+        exponent += 1023 - 127;
+    } else if (fraction != 0) {
+        // A subnormal float is a normal double: its leading 1 moves out.
+        exponent = 1023 - 126;
+        do {
+            fraction <<= 1;
+            --exponent;
+        } while ((fraction & 0x800000) == 0);
+        fraction &= 0x7fffff;
+    }
+    const uint64_t sign_and_exponent = (bits & 0x80000000U) | exponent << 20;
+    return std::bit_cast<double>(sign_and_exponent << 32 | uint64_t{fraction} << 29);
+}
+
+} // namespace
+
 void print_float(std::FILE *out, float value) noexcept
 {
     char text[32];
+    const double wide = widened(value);
     for (int digits = 1; digits <= 9; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+        std::snprintf(text, sizeof text, "%.*g", digits, wide);
         const float back = lenient_float(text);
         // Bit for bit, so that -0 does not print as 0; a NaN (bits above an
         // infinity's) reads back as another NaN. Bits, not float compares,
