@@ -49,14 +49,22 @@ int read_change_options(option_reader &options, change_options &out, bool merge)
     return 0;
 }
 
-int take_schema(const change_options &options, schema &rules, change_request &request) noexcept
+int refuse_stdin(const char *command, const char *file) noexcept
 {
-    if (options.schema == nullptr) {
-        return 0;
+    return std::strcmp(file, "-") == 0 ? usage_error("%s cannot change standard input", command) : 0;
+}
+
+int make_changes(const change_options &options, change_request &request) noexcept
+{
+    schema rules;
+    if (options.schema != nullptr) {
+        request.rules = &rules;
+        request.whole = options.strict;
+        if (const int status = load_schema(options.schema, rules); status != 0) {
+            return status;
+        }
     }
-    request.rules = &rules;
-    request.whole = options.strict;
-    return load_schema(options.schema, rules);
+    return change_file(request);
 }
 
 int change_by_groups(int argc, char **argv, const grouped_changes &command) noexcept
@@ -81,8 +89,8 @@ int change_by_groups(int argc, char **argv, const grouped_changes &command) noex
     if ((count - 1) % group != 0) {
         return usage_error("%s", command.not_grouped);
     }
-    if (std::strcmp(operands[0], "-") == 0) {
-        return usage_error("%s cannot change standard input", command.name);
+    if (const int status = refuse_stdin(command.name, operands[0]); status != 0) {
+        return status;
     }
     const std::size_t changes_count = static_cast<std::size_t>((count - 1) / group);
     malloc_ptr<change[]> changes;
@@ -104,9 +112,5 @@ int change_by_groups(int argc, char **argv, const grouped_changes &command) noex
     change_request request{operands[0], changes.get(), changes_count, mode, mode == change_mode::set,
                            given.report, given.changed_sections};
     request.origin = {command.name, false};
-    schema rules;
-    if (const int status = take_schema(given, rules, request); status != 0) {
-        return status;
-    }
-    return change_file(request);
+    return make_changes(given, request);
 }

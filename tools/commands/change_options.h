@@ -22,9 +22,12 @@ struct change_options {
 // out: 0, or the usage status.
 int read_change_options(option_reader &options, change_options &out, bool merge = false) noexcept;
 
-// Loads the schema that options name into rules and hands it to request:
-// 0, or the exit status (a wrong schema).
-int take_schema(const change_options &options, schema &rules, change_request &request) noexcept;
+// A usage error when FILE is "-" (standard input cannot be changed); else 0.
+int refuse_stdin(const char *command, const char *file) noexcept;
+
+// Loads the schema that options name, if any, into request, and makes the
+// changes (change_file): the exit status.
+int make_changes(const change_options &options, change_request &request) noexcept;
 
 // A command that changes FILE by groups of operands after it: set's
 // SECTION KEY VALUE, unset's SECTION KEY, remove-section's SECTION, and

@@ -23,21 +23,15 @@ struct check_request {
 // Reads check's options into request: 0, or the usage status.
 int read_check_options(option_reader &options, check_request &request) noexcept
 {
-    bool warn_given = false;
+    bool warn = false;
     while (options.next()) {
         const char *text = nullptr;
-        if (options.is("--warn")) {
-            if (warn_given) {
-                return given_twice("--warn");
+        if (int status = 0; options.is_once("--warn", warn, status) ||
+                            options.is_once("--strict", request.options.strict, status) ||
+                            options.is_once("--schema", "SCHEMA", request.schema, status)) {
+            if (status != 0) {
+                return status;
             }
-            warn_given = true;
-            request.options.warn = true;
-        } else if (options.is("--strict")) {
-            if (request.options.strict) {
-                return given_twice("--strict");
-            }
-            request.options.strict = true;
-            request.options.warn = true;
         } else if (options.is("--no-warn", "RULE", text)) {
             if (options.failed()) {
                 return exit_status::usage;
@@ -47,14 +41,12 @@ int read_check_options(option_reader &options, check_request &request) noexcept
                 return usage_error("--no-warn: no rule '%s'", printable(text).c_str());
             }
             request.options.muted[static_cast<std::size_t>(muted)] = true;
-        } else if (int status = 0; options.is_once("--schema", "SCHEMA", request.schema, status)) {
-            if (status != 0) {
-                return status;
-            }
         } else {
             return unknown_option(options.option());
         }
     }
+    // --strict warns too.
+    request.options.warn = warn || request.options.strict;
     return 0;
 }
 

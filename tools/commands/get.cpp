@@ -48,9 +48,8 @@ struct get_request {
 // The option that asks for type, without any "=TEXT".
 const char *type_option(value_type type) noexcept
 {
-    return type == value_type::integer    ? "--int"
-           : type == value_type::floating ? "--float"
-                                          : "--bool";
+    static constexpr const char *options[] = {"", "--int", "--float", "--bool"};
+    return options[static_cast<int>(type)];
 }
 
 // Reads get's options into request; 0, or the usage status.

@@ -13,7 +13,6 @@
 #include "usage.h"
 
 #include <cerrno>
-#include <cstring>
 
 int run_merge(int argc, char **argv) noexcept
 {
@@ -30,8 +29,8 @@ int run_merge(int argc, char **argv) noexcept
     if (count != 2) {
         return operand_error("merge", "FILE CHANGES", count, 2, operands);
     }
-    if (std::strcmp(operands[0], "-") == 0) {
-        return usage_error("merge cannot change standard input");
+    if (const int status = refuse_stdin("merge", operands[0]); status != 0) {
+        return status;
     }
     // CHANGES loads whole, as any file, before anything is done.
     loaded_file file;
@@ -57,9 +56,5 @@ int run_merge(int argc, char **argv) noexcept
     change_request request{operands[0], changes.get(), names.count, mode, true, given.report,
                            given.changed_sections, file.handle.get()};
     request.origin = {file.shown, true};
-    schema rules;
-    if (const int status = take_schema(given, rules, request); status != 0) {
-        return status;
-    }
-    return change_file(request);
+    return make_changes(given, request);
 }
