@@ -37,7 +37,8 @@ public:
     // Whether the option is name, to be given once: with a text
     // (placeholder), set into slot; a flag, set to true. status is 0, or
     // the usage status after the error: no text, or given twice.
-    bool is_once(const char *name, const char *placeholder, const char *&slot, int &status) noexcept;
+    bool is_once(const char *name, const char *placeholder, const char *&slot,
+                 int &status) noexcept;
     bool is_once(const char *name, bool &flag, int &status) noexcept;
 
     bool failed() const noexcept { return failed_; }

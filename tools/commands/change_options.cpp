@@ -51,7 +51,8 @@ int read_change_options(option_reader &options, change_options &out, bool merge)
 
 int refuse_stdin(const char *command, const char *file) noexcept
 {
-    return std::strcmp(file, "-") == 0 ? usage_error("%s cannot change standard input", command) : 0;
+    return std::strcmp(file, "-") == 0 ? usage_error("%s cannot change standard input", command)
+                                       : 0;
 }
 
 int make_changes(const change_options &options, change_request &request) noexcept
