@@ -1,7 +1,6 @@
 #include "check_file.h"
 
 #include "check_schema.h"
-#include "diagnose.h"
 #include "exit_status.h"
 #include "lint.h"
 #include "load_operand.h"
@@ -42,8 +41,7 @@ int check_file(const char *operand, const check_options &options, const schema *
         return exit_status::ok;
     }
     listing names;
-    if (list_names(path, shown, file.handle.get(), parser_has_diagnostics(), names) !=
-        listing_status::complete) {
+    if (!list_names(file, names, true)) {
         return exit_status::not_loaded;
     }
     // The lines themselves, for what the entries do not show.

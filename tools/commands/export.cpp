@@ -4,7 +4,6 @@
 #include "commands.h"
 
 #include "brelconfig.h"
-#include "diagnose.h"
 #include "exit_status.h"
 #include "export.h"
 #include "check_schema.h"
@@ -106,9 +105,7 @@ int run_export(int argc, char **argv) noexcept
     }
     loaded_file file;
     listing names;
-    if (!load_operand(operands[0], file) ||
-        list_names(file.path, file.shown, file.handle.get(),
-                   schema_path != nullptr && parser_has_diagnostics(), names) != listing_status::complete) {
+    if (!load_operand(operands[0], file) || !list_names(file, names, schema_path != nullptr)) {
         return exit_status::not_loaded;
     }
     const char *const section = operands[1];

@@ -4,7 +4,6 @@
 #include "commands.h"
 
 #include "change_options.h"
-#include "diagnose.h"
 #include "exit_status.h"
 #include "heap.h"
 #include "listing.h"
@@ -35,9 +34,7 @@ int run_merge(int argc, char **argv) noexcept
     // CHANGES loads whole, as any file, before anything is done.
     loaded_file file;
     listing names;
-    if (!load_operand(operands[1], file) ||
-        list_names(file.path, file.shown, file.handle.get(), parser_has_diagnostics(), names) !=
-            listing_status::complete) {
+    if (!load_operand(operands[1], file) || !list_names(file, names, true)) {
         return exit_status::not_loaded;
     }
     malloc_ptr<change[]> changes;

@@ -47,7 +47,8 @@ bool load_operand(const char *operand, loaded_file &file, bool absent_is_empty) 
 listing_status list_names(const char *path, const char *shown, const config_t *handle,
                           bool with_lines, listing &names) noexcept
 {
-    const listing_status status = read_listing(path, handle, with_lines, names);
+    const listing_status status =
+        read_listing(path, handle, with_lines && parser_has_diagnostics(), names);
     switch (status) {
     case listing_status::complete:
         break;
@@ -63,8 +64,8 @@ listing_status list_names(const char *path, const char *shown, const config_t *h
     return status;
 }
 
-bool list_names(const loaded_file &file, listing &names) noexcept
+bool list_names(const loaded_file &file, listing &names, bool with_lines) noexcept
 {
-    return !file.handle || list_names(file.path, file.shown, file.handle.get(), false, names) ==
-           listing_status::complete;
+    return !file.handle || list_names(file.path, file.shown, file.handle.get(), with_lines,
+                                      names) == listing_status::complete;
 }

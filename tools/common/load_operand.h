@@ -31,14 +31,15 @@ struct loaded_file {
 bool load_operand(const char *operand, loaded_file &file, bool absent_is_empty = false) noexcept;
 
 // The names of the file at path, loaded into handle, read again from the
-// parser (with lines when with_lines), which must agree with the store.
-// Anything but complete comes with one line on standard error that names
-// the file as shown: out of memory, or changed while it was read.
+// parser, which must agree with the store; with lines when with_lines and
+// the parser in use tells them (parser_has_diagnostics). Anything but
+// complete comes with one line on standard error that names the file as
+// shown: out of memory, or changed while it was read.
 listing_status list_names(const char *path, const char *shown, const config_t *handle,
                           bool with_lines, listing &names) noexcept;
 
-// The same for a loaded operand, without lines (none for an empty handle):
-// true when complete.
-bool list_names(const loaded_file &file, listing &names) noexcept;
+// The same for a loaded operand (none for an empty handle): true when
+// complete.
+bool list_names(const loaded_file &file, listing &names, bool with_lines = false) noexcept;
 
 #endif

@@ -74,7 +74,7 @@ int load_schema(const char *path, schema &out) noexcept
         explain_load_failure(stderr, program, path, out.shown, errno);
         return exit_status::usage;
     }
-    switch (list_names(path, out.shown, out.handle.get(), parser_has_diagnostics(), out.names)) {
+    switch (list_names(path, out.shown, out.handle.get(), true, out.names)) {
     case listing_status::complete:
         break;
     case listing_status::out_of_memory:

@@ -276,7 +276,7 @@ int change_file(const change_request &r) noexcept
         if (!commit.read_old(old.text)) {
             return not_written(shown, commit);
         }
-        const bool lines = r.rules != nullptr && parser_has_diagnostics(); // for findings
+        const bool lines = r.rules != nullptr; // for findings
         const listing_status status = list_names(locked, shown, old.store.get(), lines, old.names);
         if (status != listing_status::complete) {
             return status == listing_status::out_of_memory ? exit_status::not_written
