@@ -114,7 +114,7 @@ void print_default(const get_request &request) noexcept
         std::puts(text);
         break;
     case value_type::integer:
-        std::printf("%ld\n", static_cast<long>(lenient_int(text)));
+        std::fprintf(stdout, "%ld\n", static_cast<long>(lenient_int(text)));
         break;
     case value_type::floating:
         print_float(stdout, lenient_float(text));
@@ -137,7 +137,7 @@ void print_found(const config_t *handle, const char *section, const char *key, c
     case value_type::integer: {
         int32_t number = 0;
         config_getint(handle, section, key, &number);
-        std::printf("%ld\n", static_cast<long>(number));
+        std::fprintf(stdout, "%ld\n", static_cast<long>(number));
         break;
     }
     case value_type::floating: {
