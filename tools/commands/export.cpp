@@ -70,26 +70,17 @@ int run_export(int argc, char **argv) noexcept
     const char *prefix = nullptr;
     const char *schema_path = nullptr;
     while (options.next()) {
-        const char *text = nullptr;
-        if (int status = 0; options.is_once("--schema", "SCHEMA", schema_path, status)) {
-            if (status != 0) {
-                return status;
-            }
-            continue;
-        }
-        if (!options.is("--prefix", "PREFIX", text)) {
+        int status = 0;
+        if (!options.is_once("--schema", "SCHEMA", schema_path, status) &&
+            !options.is_once("--prefix", "PREFIX", prefix, status)) {
             return unknown_option(options.option());
         }
-        if (options.failed()) {
-            return exit_status::usage;
+        if (status != 0) {
+            return status;
         }
-        if (prefix != nullptr) {
-            return given_twice("--prefix");
+        if (prefix != nullptr && !valid_prefix(prefix)) {
+            return usage_error("--prefix '%s' is not a shell name", printable(prefix).c_str());
         }
-        if (!valid_prefix(text)) {
-            return usage_error("--prefix '%s' is not a shell name", printable(text).c_str());
-        }
-        prefix = text;
     }
     const int count = options.operand_count();
     char **const operands = options.operands();
