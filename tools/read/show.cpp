@@ -8,6 +8,7 @@
 
 namespace {
 
+using namespace std::string_view_literals;
 using brelparser::has_comment;
 using brelparser::is_blank;
 using brelparser::is_comment_mark;
@@ -59,10 +60,10 @@ void write_entry(std::FILE *out, std::string_view key, std::string_view value) n
 {
     write_text(out, key);
     if (value.empty()) {
-        write_text(out, " =\n");
+        write_text(out, " =\n"sv);
         return;
     }
-    write_text(out, " = ");
+    write_text(out, " = "sv);
     if (!needs_quotes(value)) {
         write_text(out, value);
     } else {
@@ -89,7 +90,7 @@ void write_section(std::FILE *out, section_run run, bool after) noexcept
     } else if (starts_with(run.begin->key, byte_order_mark)) {
         // "" comes first, so its first key would start the text, where a
         // byte-order mark is dropped; a header keeps it in the key.
-        write_text(out, "[]\n");
+        write_text(out, "[]\n"sv);
     }
     for (const listed_name *at = run.begin; at != run.end; ++at) {
         write_entry(out, at->key, at->value);

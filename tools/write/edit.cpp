@@ -6,6 +6,7 @@
 
 namespace {
 
+using namespace std::string_view_literals;
 using brelparser::has_comment;
 using brelparser::is_blank;
 using brelparser::is_comment_mark;
@@ -73,10 +74,10 @@ void append_entry(byte_buffer &out, std::string_view key, std::string_view value
 {
     out.append(key);
     if (value.empty() && !quoted) {
-        out.append(" =");
+        out.append(" ="sv);
         return;
     }
-    out.append(" = ");
+    out.append(" = "sv);
     if (quoted) {
         append_quoted(out, value);
     } else {
@@ -106,7 +107,7 @@ void replace_value(byte_buffer &out, const source_line &line, std::string_view v
     std::string_view prefix;
     if (!p.has_value) {
         from = to = static_cast<std::size_t>(p.name.data() + p.name.size() - text.data());
-        prefix = value.empty() && !quoted ? " =" : " = ";
+        prefix = value.empty() && !quoted ? " ="sv : " = "sv;
     } else {
         from = static_cast<std::size_t>(p.value.data() - text.data());
         to = from + p.value.size();
@@ -114,7 +115,7 @@ void replace_value(byte_buffer &out, const source_line &line, std::string_view v
             --from;
             ++to;
         } else if (from == to && from > 0 && !is_blank(text[from - 1])) {
-            prefix = " "; // "k =" becomes "k = v", not "k =v"
+            prefix = " "sv; // "k =" becomes "k = v", not "k =v"
         }
     }
     const bool written = quoted || !value.empty();
@@ -220,7 +221,7 @@ private:
     void close() noexcept
     {
         if (open_) {
-            out_.append(ends_with(out_.view(), '\r') ? std::string_view("\n") : line_end_);
+            out_.append(ends_with(out_.view(), '\r') ? "\n"sv : line_end_);
             open_ = false;
         }
     }
