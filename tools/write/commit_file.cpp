@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace std::string_view_literals;
+
 // Copies the parts, one after another, to out (size PATH_MAX); false when
 // they do not fit.
 bool copy_path(char *out, std::initializer_list<std::string_view> parts) noexcept
@@ -152,12 +154,12 @@ bool file_commit::resolve(const char *operand) noexcept
         const std::string_view path = operand;
         const std::size_t slash = path.rfind('/');
         const std::string_view base = slash == std::string_view::npos ? path : slice(path, slash + 1);
-        if (base.empty() || base == "." || base == "..") {
+        if (base.empty() || base == "."sv || base == ".."sv) {
             return fail("create it", EISDIR);
         }
         char folder[PATH_MAX];
-        if (!copy_path(folder, {slash == std::string_view::npos ? "."
-                                : slash == 0                    ? "/"
+        if (!copy_path(folder, {slash == std::string_view::npos ? "."sv
+                                : slash == 0                    ? "/"sv
                                                                 : slice(path, 0, slash)})) {
             return fail("follow the path", ENAMETOOLONG);
         }
@@ -166,7 +168,7 @@ bool file_commit::resolve(const char *operand) noexcept
             return fail("create it", errno);
         }
         const std::string_view real_folder = real_folder_path;
-        const bool fits = copy_path(target_, {real_folder, real_folder == "/" ? "" : "/", base});
+        const bool fits = copy_path(target_, {real_folder, real_folder == "/"sv ? ""sv : "/"sv, base});
         std::free(real_folder_path);
         if (!fits) {
             return fail("follow the path", ENAMETOOLONG);
@@ -177,8 +179,8 @@ bool file_commit::resolve(const char *operand) noexcept
     const std::string_view base = slice(target, slash + 1);
     // The new file lives beside the old, in the same folder, so the rename
     // stays on one file system and never leaves the folder.
-    if (!copy_path(folder_, {slash == 0 ? "/" : slice(target, 0, slash)}) ||
-        !copy_path(temp_, {slice(target, 0, slash + 1), ".", base, ".brelconfig-new"})) {
+    if (!copy_path(folder_, {slash == 0 ? "/"sv : slice(target, 0, slash)}) ||
+        !copy_path(temp_, {slice(target, 0, slash + 1), "."sv, base, ".brelconfig-new"sv})) {
         return fail("follow the path", ENAMETOOLONG);
     }
     return true;
