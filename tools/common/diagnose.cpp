@@ -18,11 +18,8 @@ namespace {
 
 void does_not_load(std::FILE *out, const char *program, const char *shown, int sys_errno) noexcept
 {
-    if (sys_errno != 0) {
-        std::fprintf(out, "%s: %s: does not load: %s\n", program, shown, std::strerror(sys_errno));
-    } else {
-        std::fprintf(out, "%s: %s: does not load\n", program, shown);
-    }
+    std::fprintf(out, "%s: %s: does not load%s%s\n", program, shown, sys_errno != 0 ? ": " : "",
+                 sys_errno != 0 ? std::strerror(sys_errno) : "");
 }
 
 // The parser refused the file: with this tree's parser, exactly why.
@@ -34,10 +31,9 @@ void explain_refusal(std::FILE *out, const char *program, const char *shown,
     if (error != nullptr && error->message != nullptr) {
         if (error->line != 0) {
             std::fprintf(out, "%s: %s:%lu: %s\n", program, shown, error->line, error->message);
-        } else if (error->sys_errno != 0) {
-            std::fprintf(out, "%s: %s: %s\n", program, shown, std::strerror(error->sys_errno));
         } else {
-            std::fprintf(out, "%s: %s: %s\n", program, shown, error->message);
+            std::fprintf(out, "%s: %s: %s\n", program, shown,
+                         error->sys_errno != 0 ? std::strerror(error->sys_errno) : error->message);
         }
     } else {
         does_not_load(out, program, shown, sys_errno);

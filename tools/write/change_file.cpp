@@ -95,6 +95,12 @@ int not_written(const char *shown, const file_commit &commit) noexcept
     return exit_status::not_written;
 }
 
+int not_as_intended(const char *shown) noexcept
+{
+    say(shown, "the parser in use would not read the change as intended: nothing written");
+    return exit_status::not_passed;
+}
+
 int out_of_memory(const char *shown) noexcept
 {
     say_errno(shown, ENOMEM);
@@ -194,8 +200,7 @@ int edit(const change_request &r, const char *shown, std::string_view text, cons
     case edit_status::no_such_line: // the parser in use reads a line that this grammar does not
         break;
     }
-    say(shown, "the parser in use would not read the change as intended: nothing written");
-    return exit_status::not_passed;
+    return not_as_intended(shown);
 }
 
 // With a schema, the changes must pass it before anything is written: those
@@ -310,8 +315,7 @@ int change_file(const change_request &r) noexcept
         return not_written(shown, commit);
     }
     if (!loads_as_intended(commit.new_path(), old.store.get(), old.names, made.get(), count)) {
-        say(shown, "the parser in use would not read the change as intended: nothing written");
-        return exit_status::not_passed;
+        return not_as_intended(shown);
     }
     if (!commit.replace()) {
         if (commit.changed_meanwhile()) {
