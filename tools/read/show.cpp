@@ -1,5 +1,6 @@
 #include "show.h"
 
+#include "file_syntax.h"
 #include "syntax.h"
 #include "text_view.h"
 
@@ -10,38 +11,9 @@ namespace {
 
 using namespace std::string_view_literals;
 using brelparser::has_comment;
-using brelparser::is_blank;
 using brelparser::is_comment_mark;
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-
-constexpr bool blank_at_either_end(std::string_view s) noexcept
-{
-    return !s.empty() && (is_blank(s.front()) || is_blank(s.back()));
-}
-
-constexpr bool has_line_end(std::string_view s) noexcept
-{
-    return s.find_first_of("\r\n") != std::string_view::npos;
-}
-
-// The grammar trims a header's name and ends it at the first ']'; it trims
-// a key, ends it at the first '=' or comment, and takes a line that starts
-// with '[', '#' or ';' for something else. So what it hands out passes
-// these checks, and a name never needs quoting (the syntax has none for
-// names). No text of a line holds a line end.
-constexpr bool writable_section(std::string_view name) noexcept
-{
-    return name.find(']') == std::string_view::npos && !has_line_end(name) &&
-           !blank_at_either_end(name);
-}
-
-constexpr bool writable_key(std::string_view key) noexcept
-{
-    return key.find('=') == std::string_view::npos && !has_line_end(key) &&
-           !blank_at_either_end(key) && !has_comment(key) &&
-           (key.empty() || (key.front() != '[' && !is_comment_mark(key.front())));
-}
 
 // Unquoted, a value is trimmed, is quoted when it starts with '"', and ends
 // at a comment, which the blank after '=' can begin.
@@ -102,7 +74,10 @@ void write_section(std::FILE *out, section_run run, bool after) noexcept
 const listed_name *first_unwritable(section_run names) noexcept
 {
     for (const listed_name *at = names.begin; at != names.end; ++at) {
-        if (!writable_section(at->section) || !writable_key(at->key) || has_line_end(at->value)) {
+        // What this tree's parser hands out always fits (file_syntax.h), and
+        // a name never needs quoting: the syntax has none for names.
+        if (section_fault(at->section) != nullptr || key_fault(at->key) != nullptr ||
+            value_fault(at->value) != nullptr) {
             return at;
         }
     }

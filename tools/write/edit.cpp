@@ -1,5 +1,6 @@
 #include "edit.h"
 
+#include "file_syntax.h"
 #include "source_lines.h"
 #include "syntax.h"
 #include "text_view.h"
@@ -7,7 +8,6 @@
 namespace {
 
 using namespace std::string_view_literals;
-using brelparser::has_comment;
 using brelparser::is_blank;
 using brelparser::is_comment_mark;
 using brelparser::line_kind;
@@ -16,25 +16,6 @@ using brelparser::parsed_line;
 
 constexpr std::size_t none = SIZE_MAX;
 constexpr std::string_view byte_order_mark_bytes = "\xEF\xBB\xBF";
-
-const char *line_break_reason(std::string_view s) noexcept
-{
-    if (s.find('\n') != std::string_view::npos) {
-        return "it holds a line feed";
-    }
-    if (s.find('\r') != std::string_view::npos) {
-        return "it holds a carriage return";
-    }
-    if (s.find('\0') != std::string_view::npos) {
-        return "it holds a NUL byte";
-    }
-    return nullptr;
-}
-
-constexpr bool blank_at_either_end(std::string_view s) noexcept
-{
-    return !s.empty() && (is_blank(s.front()) || is_blank(s.back()));
-}
 
 // Whether line, as the grammar read it, is key = value (quotes unescaped).
 // scratch holds the unescaped text.
@@ -254,38 +235,14 @@ const char *const file_would_begin_with_a_mark = "the file would begin with a by
 
 edit_result check_writable(const change &c) noexcept
 {
-    if (const char *why = line_break_reason(c.section)) {
+    if (const char *why = section_fault(c.section)) {
         return refuse(c, "section", why);
     }
-    if (c.section.find(']') != std::string_view::npos) {
-        return refuse(c, "section", "it holds ']'");
-    }
-    if (blank_at_either_end(c.section)) {
-        return refuse(c, "section", "it begins or ends with a blank");
-    }
-    if (const char *why = line_break_reason(c.key)) {
+    if (const char *why = key_fault(c.key)) {
         return refuse(c, "key", why);
     }
-    if (c.key.find('=') != std::string_view::npos) {
-        return refuse(c, "key", "it holds '='");
-    }
-    if (starts_with(c.key, '[')) {
-        return refuse(c, "key", "it begins with '['");
-    }
-    if (!c.key.empty() && is_comment_mark(c.key.front())) {
-        return refuse(c, "key", "it begins with a comment mark");
-    }
-    if (blank_at_either_end(c.key)) {
-        return refuse(c, "key", "it begins or ends with a blank");
-    }
-    if (has_comment(c.key)) {
-        return refuse(c, "key", "a comment mark in it follows a blank");
-    }
-
-    if (!c.remove) {
-        if (const char *why = line_break_reason(c.value)) {
-            return refuse(c, "value", why);
-        }
+    if (const char *why = c.remove ? nullptr : value_fault(c.value)) {
+        return refuse(c, "value", why);
     }
     // What the checks above allow must read back as itself.
     byte_buffer line;
