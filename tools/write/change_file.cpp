@@ -21,13 +21,17 @@
 
 namespace {
 
+// The store's value of key in section, or null.
+const char *stored(const config_t *handle, const char *section, const char *key) noexcept
+{
+    const char *value = nullptr;
+    return handle != nullptr && config_getstr(handle, section, key, &value) == 1 ? value : nullptr;
+}
+
 // The store's value of the change's key, or null.
 const char *stored(const config_t *handle, const change &c) noexcept
 {
-    const char *value = nullptr;
-    return handle != nullptr && config_getstr(handle, c.section.data(), c.key.data(), &value) == 1
-               ? value
-               : nullptr;
+    return stored(handle, c.section.data(), c.key.data());
 }
 
 // Whether the file at path loads, through the library and the parser in
@@ -57,7 +61,7 @@ bool loads_as_intended(const char *path, const config_t *old, const listing &nam
     // No other old entry differs: no more of them than changes made them.
     for (std::size_t i = 0; i < names.count; ++i) {
         const listed_name &name = names.names[i];
-        const char *value = stored(now.get(), {name.section, name.key, {}, false});
+        const char *value = stored(now.get(), name.section, name.key);
         if ((value == nullptr || std::strcmp(value, name.value) != 0) && changed-- == 0) {
             return false;
         }
@@ -166,7 +170,7 @@ int plan_entries(const change_request &r, const old_file &old, change *made,
         const listed_name &n = old.names.names[i];
         if (names_section(r.changes, r.count, n.section) &&
             (sections || (r.mode == change_mode::replace &&
-                          stored(r.replacing, {n.section, n.key, {}, false}) == nullptr))) {
+                          stored(r.replacing, n.section, n.key) == nullptr))) {
             made[count++] = {n.section, n.key, {}, true};
             if (r.mode == change_mode::rename_section) {
                 made[count++] = {r.changes->key, n.key, n.value, false};
