@@ -83,3 +83,8 @@ void write_quoted(std::FILE *out, std::string_view text) noexcept
 {
     std::fprintf(out, "\"%s\"", printable(text).c_str());
 }
+
+void write_quoted(std::FILE *out, const char *text) noexcept
+{
+    write_quoted(out, std::string_view(text));
+}

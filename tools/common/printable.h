@@ -44,5 +44,6 @@ private:
 // Writes text in double quotes, as messages show names and values: escaped
 // and cut as above.
 void write_quoted(std::FILE *out, std::string_view text) noexcept;
+void write_quoted(std::FILE *out, const char *text) noexcept;
 
 #endif
