@@ -1,5 +1,7 @@
 #include "findings.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr const char *names[rule_count] = {
@@ -14,10 +16,10 @@ const char *rule_name(rule r) noexcept
     return names[static_cast<std::size_t>(r)];
 }
 
-bool find_rule(std::string_view name, rule &found) noexcept
+bool find_rule(const char *name, rule &found) noexcept
 {
     for (std::size_t i = 0; i < rule_count; ++i) {
-        if (name == names[i]) {
+        if (std::strcmp(name, names[i]) == 0) {
             found = static_cast<rule>(i);
             return true;
         }

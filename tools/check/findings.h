@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <string_view>
 
 enum class rule : unsigned char {
     key_with_blank,
@@ -31,7 +30,7 @@ constexpr std::size_t rule_count = static_cast<std::size_t>(rule::unknown_key) +
 const char *rule_name(rule r) noexcept;
 
 // The rule named name; false when there is none.
-bool find_rule(std::string_view name, rule &found) noexcept;
+bool find_rule(const char *name, rule &found) noexcept;
 
 struct check_options {
     bool warn = false;   // print warnings

@@ -13,13 +13,19 @@ using brelparser::is_comment_mark;
 using brelparser::line_kind;
 using std::string_view;
 
+// The blanks that text starts with.
+std::size_t indent(string_view text) noexcept
+{
+    std::size_t n = 0;
+    while (n < text.size() && is_blank(text[n])) {
+        ++n;
+    }
+    return n;
+}
+
 string_view trim_front(string_view s) noexcept
 {
-    std::size_t at = 0;
-    while (at < s.size() && is_blank(s[at])) {
-        ++at;
-    }
-    return slice(s, at);
+    return slice(s, indent(s));
 }
 
 // The text of the line after a view into it.
@@ -105,15 +111,6 @@ bool stray_quote(string_view value) noexcept
 {
     return (starts_with(value, '\'') && odd_quotes(value, '\'')) ||
            (ends_with(value, '"') && odd_quotes(value, '"'));
-}
-
-std::size_t indent(string_view text) noexcept
-{
-    std::size_t n = 0;
-    while (n < text.size() && is_blank(text[n])) {
-        ++n;
-    }
-    return n;
 }
 
 // Whether line, indented deeper than the entry head, reads to other INI

@@ -167,7 +167,7 @@ listing_status read_listing(const char *path, const config_t *handle, bool with_
     if (count != 0) { // qsort's array may not be null
         std::qsort(names.get(), count, sizeof(listed_name), by_name_then_order);
         group_and_find_repeat(names.get(), count, out, repeats);
-        std::qsort(names.get(), count, sizeof(listed_name), by_group_then_order);
+        sort_by_group(names.get(), count);
     }
     out.texts = std::move(pool.data);
     out.names = std::move(names);
