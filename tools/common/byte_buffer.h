@@ -11,21 +11,9 @@
 
 class byte_buffer {
 public:
-    void append(std::string_view text) noexcept
-    {
-        if (failed_ || text.empty()) {
-            return;
-        }
-        if (text.size() > SIZE_MAX - size_ - 1 || !reserve(data_, capacity_, size_ + text.size() + 1)) {
-            failed_ = true;
-            return;
-        }
-        std::memcpy(data_.get() + size_, text.data(), text.size());
-        size_ += text.size();
-        data_[size_] = '\0';
-    }
-
-    void append(char c) noexcept { append(std::string_view(&c, 1)); }
+    // Out of line, in byte_buffer.cpp: the editor appends in many places.
+    void append(std::string_view text) noexcept;
+    void append(char c) noexcept;
 
     void clear() noexcept { size_ = 0; }
 
