@@ -34,6 +34,12 @@ const char *stored(const config_t *handle, const change &c) noexcept
     return stored(handle, c.section.data(), c.key.data());
 }
 
+// Whether a value the store holds is the change's.
+bool same_value(const char *stored, const change &c) noexcept
+{
+    return c.value == stored;
+}
+
 // Whether the file at path loads, through the library and the parser in
 // use, as exactly the old store (old, listed as names) with the changes.
 bool loads_as_intended(const char *path, const config_t *old, const listing &names,
@@ -51,11 +57,11 @@ bool loads_as_intended(const char *path, const config_t *old, const listing &nam
     for (std::size_t i = 0; i < count; ++i) {
         const change &c = changes[i];
         const char *value = stored(now.get(), c);
-        if (c.remove ? value != nullptr : value == nullptr || std::string_view(value) != c.value) {
+        if (c.remove ? value != nullptr : value == nullptr || !same_value(value, c)) {
             return false;
         }
         const char *was = stored(old, c);
-        changed += was != nullptr && (c.remove || std::string_view(was) != c.value) ? 1 : 0;
+        changed += was != nullptr && (c.remove || !same_value(was, c)) ? 1 : 0;
         expected = c.remove ? expected - 1 : was == nullptr ? expected + 1 : expected;
     }
     // No other old entry differs: no more of them than changes made them.
@@ -157,7 +163,7 @@ int plan_entries(const change_request &r, const old_file &old, change *made,
         if (c.remove) {
             missing = missing || value == nullptr;
         } else if (value != nullptr &&
-                   (r.mode == change_mode::keep || std::string_view(value) == c.value)) {
+                   (r.mode == change_mode::keep || same_value(value, c))) {
             continue;
         }
         made[count++] = c;
