@@ -10,6 +10,9 @@
 #include <cstring>
 #include <unistd.h>
 
+loaded_file::loaded_file() noexcept = default;
+loaded_file::~loaded_file() = default;
+
 bool load_operand(const char *operand, loaded_file &file, bool absent_is_empty) noexcept
 {
     file.printable_path = printable(operand);

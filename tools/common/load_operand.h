@@ -13,6 +13,13 @@
 #include "stdin_file.h"
 
 struct loaded_file {
+    // In one place, since every command holds one: each has a copy's and a
+    // held file's room for a descriptor path.
+    loaded_file() noexcept;
+    loaded_file(const loaded_file &) = delete;
+    loaded_file &operator=(const loaded_file &) = delete;
+    ~loaded_file();
+
     stdin_file copy;             // for "-" or a pipe
     held_file held;              // for any other FILE
     const char *path = nullptr;  // what the library and the parser open
