@@ -3,10 +3,8 @@
 #ifndef BRELCONFIG_TOOL_PATTERN_H
 #define BRELCONFIG_TOOL_PATTERN_H
 
-#include <string_view>
-
 // Whether name matches pattern, in which '*' stands for any run of bytes
 // and every other byte for itself.
-bool matches_pattern(std::string_view pattern, std::string_view name) noexcept;
+bool matches_pattern(const char *pattern, const char *name) noexcept;
 
 #endif
