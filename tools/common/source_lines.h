@@ -30,7 +30,7 @@ struct source_file {
     std::size_t count = 0;
     // The line end of the first line that has one ("\n" or "\r\n"), or "\n":
     // what a line added to the file ends with.
-    std::string_view line_end = "\n";
+    std::string_view line_end{"\n", 1};
 };
 
 // Reads text, which must outlive out, into its lines: a line ends at an LF
