@@ -68,14 +68,14 @@ bool same_export_name(std::string_view p, std::string_view q) noexcept
 
 } // namespace
 
-bool valid_prefix(std::string_view prefix) noexcept
+bool valid_prefix(const char *prefix) noexcept
 {
-    for (const char c : prefix) {
-        if (!is_name_byte(c)) {
+    for (const char *c = prefix; *c != '\0'; ++c) {
+        if (!is_name_byte(*c)) {
             return false;
         }
     }
-    return prefix.empty() || !is_digit(prefix.front());
+    return !is_digit(prefix[0]); // true for "" too
 }
 
 export_check check_export_names(section_run run, std::string_view prefix) noexcept

@@ -9,7 +9,7 @@
 #include <string_view>
 
 // A prefix that any key's name may follow: empty or a shell name.
-bool valid_prefix(std::string_view prefix) noexcept;
+bool valid_prefix(const char *prefix) noexcept;
 
 // shell_owned: the name would be "_", which a shell sets after each command.
 enum class export_problem { none, not_a_name, shell_owned, same_name, out_of_memory };
