@@ -102,7 +102,7 @@ int change_by_groups(int argc, char **argv, const grouped_changes &command) noex
     const bool remove = mode == change_mode::remove;
     for (std::size_t i = 0; i < changes_count; ++i) {
         char **const at = operands + 1 + static_cast<std::size_t>(group) * i;
-        changes[i] = {at[0], group > 1 ? at[1] : "", group > 2 ? at[2] : "", remove};
+        changes[i] = named_change(at[0], group > 1 ? at[1] : "", group > 2 ? at[2] : "", remove);
     }
     // A section named twice is removed once all the same.
     if (mode == change_mode::set || mode == change_mode::remove) {

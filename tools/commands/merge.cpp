@@ -45,7 +45,7 @@ int run_merge(int argc, char **argv) noexcept
     }
     for (std::size_t i = 0; i < names.count; ++i) {
         const listed_name &n = names.names[i];
-        changes[i] = {n.section, n.key, n.value, false, n.line};
+        changes[i] = named_change(n.section, n.key, n.value, false, n.line);
     }
     const change_mode mode = given.keep      ? change_mode::keep
                             : given.replace ? change_mode::replace

@@ -177,9 +177,9 @@ int plan_entries(const change_request &r, const old_file &old, change *made,
         if (names_section(r.changes, r.count, n.section) &&
             (sections || (r.mode == change_mode::replace &&
                           stored(r.replacing, n.section, n.key) == nullptr))) {
-            made[count++] = {n.section, n.key, {}, true};
+            made[count++] = named_change(n.section, n.key, "", true);
             if (r.mode == change_mode::rename_section) {
-                made[count++] = {r.changes->key, n.key, n.value, false};
+                made[count++] = named_change(r.changes->key.data(), n.key, n.value, false);
             }
         }
     }

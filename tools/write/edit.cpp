@@ -221,6 +221,12 @@ edit_result refuse(const change &c, const char *what, const char *reason) noexce
 
 } // namespace
 
+change named_change(const char *section, const char *key, const char *value, bool remove,
+                    unsigned long line) noexcept
+{
+    return {section, key, value, remove, line};
+}
+
 bool names_section(const change *changes, std::size_t count, std::string_view section) noexcept
 {
     for (std::size_t i = 0; i < count; ++i) {

@@ -18,6 +18,10 @@ struct change {
     unsigned long line = 0; // where a file of changes holds it, for messages; 0: none
 };
 
+// The change of C strings: listed names, or operands.
+change named_change(const char *section, const char *key, const char *value, bool remove,
+                    unsigned long line = 0) noexcept;
+
 enum class edit_status {
     done,
     unwritable,    // the syntax cannot hold a name or value: what and reason say why
