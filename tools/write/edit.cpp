@@ -70,9 +70,9 @@ void append_entry(byte_buffer &out, std::string_view key, std::string_view value
 bool plain_reads_back(std::string_view value, byte_buffer &line, byte_buffer &scratch) noexcept
 {
     line.clear();
-    append_entry(line, "k", value, false);
+    append_entry(line, "k"sv, value, false);
     const parsed_line parsed = parse_line(line.view());
-    return !line.failed() && !parsed.quoted && reads_as(parsed, "k", value, scratch);
+    return !line.failed() && !parsed.quoted && reads_as(parsed, "k"sv, value, scratch);
 }
 
 // line with its value's text replaced by value (written quoted or not),
@@ -264,12 +264,12 @@ edit_result check_writable(const change &c) noexcept
         return refuse(c, "section", "it does not read back as itself");
     }
     line.clear();
-    append_entry(line, c.key, "x", false);
+    append_entry(line, c.key, "x"sv, false);
     const parsed_line entry = parse_line(line.view());
     if (line.failed()) {
         return {edit_status::out_of_memory, &c};
     }
-    if (!reads_as(entry, c.key, "x", scratch)) {
+    if (!reads_as(entry, c.key, "x"sv, scratch)) {
         return refuse(c, "key", "it does not read back as itself");
     }
     return {};
