@@ -376,6 +376,9 @@ TEST(ToolLoad, APipeNamedAsAFileIsReadWhole)
         // merge's CHANGES, read whole before anything is written.
         {through_sh("\"$@\" 5<&0 </dev/null", {"merge", "--report", merged, "/dev/fd/5"}),
          {"changed\n", "", 0}},
+        // Standard input closed is no input, not an empty one.
+        {through_sh("\"$@\" <&-", {"check", "-"}),
+         {"", "brelconfig: (standard input): Bad file descriptor\n", 2}},
         // Its own output as the input: its end would never come.
         {through_sh("out=$(\"$@\" 2>&1); echo \"$? $out\"", {"get", "/dev/stdout", "v", "int"}),
          {"2 brelconfig: /dev/stdout: Resource deadlock avoided\n", "", 0}},

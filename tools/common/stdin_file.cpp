@@ -60,6 +60,11 @@ int stdin_file::copy_from(int from) noexcept
     if (fd_ < 0) {
         return errno;
     }
+    // A closed input leaves its number free, and the copy takes the lowest:
+    // read, it would be the copy itself, as empty as the input was absent.
+    if (fd_ == from) {
+        return EBADF;
+    }
     char buffer[32768];
     for (;;) {
         const ssize_t got = ::read(from, buffer, sizeof buffer);
