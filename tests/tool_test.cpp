@@ -20,9 +20,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -354,7 +356,9 @@ TEST(ToolLoad, APipeNamedAsAFileIsReadWhole)
     const std::string input = read_text(values);
     const std::string section_v = run({"show", values, "v"}).out;
     const std::string merged = testing::TempDir() + scratch_name + "/piped_changes.conf";
+    const std::string merged_from_0 = testing::TempDir() + scratch_name + "/piped_changes_0.conf";
     ::unlink(merged.c_str());
+    ::unlink(merged_from_0.c_str());
     // sh moves the pipe on standard input to descriptor 5, as bash's <(...)
     // hands its pipe over, and standard input is no pipe then. timeout
     // turns a wait that never ends into a failure.
@@ -376,6 +380,10 @@ TEST(ToolLoad, APipeNamedAsAFileIsReadWhole)
         // merge's CHANGES, read whole before anything is written.
         {through_sh("\"$@\" 5<&0 </dev/null", {"merge", "--report", merged, "/dev/fd/5"}),
          {"changed\n", "", 0}},
+        // Standard input closed: the pipe opened is the tool's descriptor 0.
+        {through_sh("\"$@\" 5<&0 <&-", {"get", "--int", "/dev/fd/5", "v", "int"}), {"42\n", "", 0}},
+        {through_sh("\"$@\" 5<&0 <&-", {"merge", "--report", merged_from_0, "/dev/fd/5"}),
+         {"changed\n", "", 0}},
         // Standard input closed is no input, not an empty one.
         {through_sh("\"$@\" <&-", {"check", "-"}),
          {"", "brelconfig: (standard input): Bad file descriptor\n", 2}},
@@ -391,6 +399,46 @@ TEST(ToolLoad, APipeNamedAsAFileIsReadWhole)
         EXPECT_EQ(got.status, c.want.status);
     }
     EXPECT_EQ(run({"show", merged}).out, run({"show", values}).out);
+    EXPECT_EQ(run({"show", merged_from_0}).out, run({"show", values}).out);
+}
+
+// A pipe whose writer is slow is read as it fills, each read waiting for
+// more (never "Resource temporarily unavailable"), to its end. Each piece is
+// written once the tool has read all before it and sleeps, waiting.
+TEST(ToolLoad, APipeWhoseWriterIsSlowIsReadWhole)
+{
+    const std::string pieces[] = {"[v]\n", "int = 4", "2\n"};
+    const auto read_and_waits = [](const running &tool, int write_end) {
+        for (int tries = 0; tries < 60000 && !has_ended(tool); ++tries) {
+            int unread = 0;
+            if (::ioctl(write_end, FIONREAD, &unread) == 0 && unread == 0 && is_asleep(tool)) {
+                return;
+            }
+            ::usleep(1000);
+        }
+    };
+    for (const std::string operand : {"/dev/fd/5", "/dev/stdin", "-"}) {
+        SCOPED_TRACE(operand);
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        std::vector<std::string> words = tool_command;
+        words.insert(words.end(), {"get", "--int", operand, "v", "int"});
+        running tool = start(words, {{operand == "/dev/fd/5" ? 5 : 0, ends[0]}});
+        ::close(ends[0]);
+        for (std::size_t i = 0; i < std::size(pieces); ++i) {
+            if (::write(ends[1], pieces[i].data(), pieces[i].size()) < 0) {
+                break; // the tool is gone; its outcome tells why
+            }
+            if (i + 1 < std::size(pieces)) {
+                read_and_waits(tool, ends[1]);
+            }
+        }
+        ::close(ends[1]);
+        const outcome got = finish(tool);
+        EXPECT_EQ(got.out, "42\n");
+        EXPECT_EQ(got.err, "");
+        EXPECT_EQ(got.status, 0);
+    }
 }
 
 // A named FIFO, a device or a folder is still refused, and at once: no
