@@ -335,6 +335,11 @@ TEST(ToolLoad, FailureSaysWhyOnOneLineAndExitsTwo)
         {{"export", repeat, "a"}, {"", repeat_msg, 2}, expected{"", repeat_minimal, 2}},
         {{"check", example}, {"", "", 0}},
         {{"check", values}, {"", "", 0}},
+        {{"check", "--", example}, {"", "", 0}},
+        {{"check", "--strict", "--", "-", repeat}, {"", repeat_msg, 2}, expected{"", repeat_minimal, 2},
+         read_text(example)},
+        {{"check", "--", "--warn"}, {"", "brelconfig: --warn: No such file or directory\n", 2},
+         expected{"", "brelconfig: --warn: does not load: No such file or directory\n", 2}},
         // Every file is checked; one line for each that does not load.
         {{"check", values, missing, example, repeat}, {"", missing_msg + repeat_msg, 2},
          expected{"", missing_minimal + repeat_minimal, 2}},
@@ -797,7 +802,7 @@ TEST(ToolCheckWarn, EachRuleWarnsOnItsMistakesAndNotOnNearMisses)
          {"3: warning: line reads as key \"network]\", not as a section header (did you mean \"[network]\"?) [broken-header]"}},
         {"broken-header", "  wireless ]\n",
          {"1: warning: line reads as key \"wireless ]\", not as a section header (did you mean \"[wireless]\"?) [broken-header]"}},
-        {"broken-header", "a[1]\nk = v]\n[net]\n", {}},
+        {"broken-header", "a[1]\nk = v]\n[net]\nx] = 1\n", {}},
         {"inline-comment", "k1 = v1\nk2 ;c = v2\n",
          {"2: warning: line reads as key \"k2\" without a value, then the comment \";c = v2\" [inline-comment]"}},
         {"inline-comment", "color = #f00\n",
@@ -806,14 +811,30 @@ TEST(ToolCheckWarn, EachRuleWarnsOnItsMistakesAndNotOnNearMisses)
          {"1: warning: value of \"Keywords\" reads as \"Tablet\", then the comment \";Wacom;Stylus;\" (quote the value to keep it) [inline-comment]"}},
         {"inline-comment", "ExecStop=/bin/sh -c 'stop ; wait'\n",
          {"1: warning: value of \"ExecStop\" reads as \"/bin/sh -c 'stop\", then the comment \"; wait'\" (quote the value to keep it) [inline-comment]"}},
+        {"inline-comment", "ExecStart=/bin/sh -c \"start ; wait\"\n",
+         {"1: warning: value of \"ExecStart\" reads as \"/bin/sh -c \"start\", then the comment \"; wait\"\" (quote the value to keep it) [inline-comment]"}},
         // Comments written as such, marks without a blank before, quoted values.
         {"inline-comment",
-         "dns = 1.1.1.1 ; upstream\nurl = http://h/#frag\nk = \"a #b\"\nq = \"a\" ;c\nflag ; a comment\nsh = 'a' ; b\n",
+         "dns = 1.1.1.1 ; upstream\nurl = http://h/#frag\nk = \"a #b\"\nq = \"a\" ;c\nflag ; a comment\nsh = 'a' ; b\n"
+         "k2 = v ; default = 5\nlone = v ;\n",
          {}},
         {"key-case", "[n]\nMTU = 1\nmtu = 2\n",
          {"3: warning: key \"mtu\" in section \"n\" differs only in letter case from \"MTU\" (line 2) [key-case]"}},
+        // Each later one against the first.
+        {"key-case", "[n]\nMTU = 1\nmtu = 2\nMtu = 3\n",
+         {"3: warning: key \"mtu\" in section \"n\" differs only in letter case from \"MTU\" (line 2) [key-case]",
+          "4: warning: key \"Mtu\" in section \"n\" differs only in letter case from \"MTU\" (line 2) [key-case]"}},
         {"key-case", "[n]\nMtu = 1\n[o]\nx = 1\n[n]\nmTU = 2\n",
          {"6: warning: key \"mTU\" in section \"n\" differs only in letter case from \"Mtu\" (line 2) [key-case]"}},
+        // Neither first in its section, and the letters at both ends of the alphabet.
+        {"key-case", "[n]\na = 1\nb = 1\nMTU = 1\nc = 1\nmtu = 2\nA = 2\nz = 1\nZ = 2\n",
+         {"7: warning: key \"A\" in section \"n\" differs only in letter case from \"a\" (line 2) [key-case]",
+          "6: warning: key \"mtu\" in section \"n\" differs only in letter case from \"MTU\" (line 4) [key-case]",
+          "9: warning: key \"Z\" in section \"n\" differs only in letter case from \"z\" (line 8) [key-case]"}},
+        // Between them in the file, a key of another section that folds
+        // alike: keys are compared within their own section only.
+        {"key-case", "[a]\nMTU = 1\n[b]\nmtu = 1\n[a]\nMtu = 2\n",
+         {"6: warning: key \"Mtu\" in section \"a\" differs only in letter case from \"MTU\" (line 2) [key-case]"}},
         // Other sections, other keys, and letters beyond ASCII, whose case
         // bytes do not tell.
         {"key-case", "[a]\nmtu = 1\n[b]\nMTU = 1\n[c]\nmtu = 1\nmtu_ = 2\n\xc3\x84 = 1\n\xc3\xa4 = 2\n", {}},
@@ -822,6 +843,8 @@ TEST(ToolCheckWarn, EachRuleWarnsOnItsMistakesAndNotOnNearMisses)
         {"include", ".include analog-output.conf.common\n%include map-cmdline.default\n",
          {"1: warning: line reads as key \".include analog-output.conf.common\", not as an include [include]",
           "2: warning: line reads as key \"%include map-cmdline.default\", not as an include [include]"}},
+        {"include", "[s]\n  .include x.conf\n",
+         {"2: warning: line reads as key \".include x.conf\", not as an include [include]"}},
         {"include", "!include = extra.conf\n",
          {"1: warning: line reads as key \"!include\" with value \"extra.conf\", not as an include [include]"}},
         {"include", "include = /etc/x\nkey = !value\nk = .include\n", {}},
@@ -964,7 +987,53 @@ TEST(ToolCheckSchema, EachViolationNamesTheFilesLineAndTheSchemasLine)
          expected{"", "brelconfig: " + fixture("repeat.conf") +
                           ": key \"y\" repeats in section \"a\"\n" + without_lines(values_err),
                   2}},
+        {{"check", "--schema", s, values, fixture("repeat.conf")},
+         {"", values_err + "brelconfig: " + fixture("repeat.conf") +
+                  ":7: key \"y\" repeats in section \"a\" (first on line 6)\n",
+          2},
+         expected{"", without_lines(values_err) + "brelconfig: " + fixture("repeat.conf") +
+                          ": key \"y\" repeats in section \"a\"\n",
+                  2}},
         {{"check", "--schema", s, "-"}, {"", "", 0}, std::nullopt, read_text(good)},
+    });
+}
+
+// Each section of a file is judged by its own schema section: of its name,
+// else the first pattern that matches ('*' anywhere in it), and by no key
+// of the section before or after it in the schema.
+TEST(ToolCheckSchema, EachSectionIsJudgedByItsOwnSchemaSection)
+{
+    const std::string s = scratch_file("sections.schema", "[vlan*]\nid = range(1,4094)\n"
+                                                          "[v*]\nid = text(1,3)\n"
+                                                          "[*.lan]\naddr = ipv4\n"
+                                                          "[wan*_6]\naddr = ipv6\n"
+                                                          "[a]\nx = int\nlast = int\n"
+                                                          "[b]\nfirst = int required\ny = int\n");
+    const std::string conf = scratch_file("sections.conf", "[a]\nx = 1\nlast = 2\nfirst = 3\n"
+                                                           "[b]\ny = 1\nextra = 1\n"
+                                                           "[vlan10]\nid = 5000\n"
+                                                           "[vx]\nid = abc\n"
+                                                           "[guest.lan]\naddr = 10.0.0.256\n"
+                                                           "[wan1_6]\naddr = 10.0.0.1\n"
+                                                           "[b]\n"
+                                                           "[lan]\naddr = 1\n");
+    const std::string absent = scratch_file("sections_absent.conf", "[a]\nx = 1\n");
+    // A missing key is told at the section's first header.
+    const std::string findings =
+        conf + ":4: warning: key \"first\" in section \"a\" is not in the schema [unknown-key]\n" +
+        conf + ":7: warning: key \"extra\" in section \"b\" is not in the schema [unknown-key]\n" +
+        conf + ":5: section \"b\": required key \"first\" is missing (" + s + ":13)\n" +
+        conf + ":9: key \"id\" in section \"vlan10\": \"5000\" is not an integer in 1..4094 (" + s + ":2)\n" +
+        conf + ":13: key \"addr\" in section \"guest.lan\": \"10.0.0.256\" is not an IPv4 address (" + s + ":6)\n" +
+        conf + ":15: key \"addr\" in section \"wan1_6\": \"10.0.0.1\" is not an IPv6 address (" + s + ":8)\n" +
+        conf + ":17: warning: section \"lan\" is not in the schema [unknown-section]\n";
+    const std::string absent_findings =
+        absent + ": section \"b\": required key \"first\" is missing (" + s + ":13)\n";
+    expect_cases({
+        {{"check", "--warn", "--schema", s, conf}, {"", findings, 3},
+         expected{"", without_lines(findings), 3}},
+        {{"check", "--schema", s, absent}, {"", absent_findings, 3},
+         expected{"", without_lines(absent_findings), 3}},
     });
 }
 
