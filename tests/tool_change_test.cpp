@@ -561,7 +561,7 @@ TEST(ToolChange, TheParserInUseMustReadTheChangeAsIntended)
 
 // A FIFO is refused at once, as a load refuses it: no command may wait for
 // a process to open its other end. The commands run side by side, each
-// killed if it still runs after half a minute.
+// killed if it still runs after 20 seconds.
 TEST(ToolChange, AFifoIsRefusedWithoutWaiting)
 {
     const std::string dir = folder("fifo");
@@ -572,7 +572,7 @@ TEST(ToolChange, AFifoIsRefusedWithoutWaiting)
     for (const std::vector<std::string> &args : {std::vector<std::string>{"set", fifo, "s", "k", "v"},
                                                  std::vector<std::string>{"unset", fifo, "s", "k"},
                                                  std::vector<std::string>{"merge", fifo, changes}}) {
-        std::vector<std::string> words{"timeout", "30"};
+        std::vector<std::string> words{"timeout", "20"};
         words.insert(words.end(), tool_command.begin(), tool_command.end());
         words.insert(words.end(), args.begin(), args.end());
         commands.push_back(start(words));
