@@ -39,7 +39,7 @@ void judge_lines(std::string_view input)
     check_options options;
     options.warn = true;
     check_report report(out, options, "FILE");
-    check(lint(file, report), "the lint finishes");
+    check(lint(file, 0, report), "the lint finishes");
     const std::string found = captured(out, text, size);
     std::size_t lines = 0;
     for (std::size_t from = 0; from < found.size();) {

@@ -19,6 +19,7 @@ struct file_case {
     const char *name;
     std::string path;
     long allocations; // how many a successful open makes
+    bool exact;       // false: at least so many (a /proc file's size varies)
 };
 
 std::string short_keys(int count)
@@ -34,11 +35,13 @@ TEST(ParserAllocationFailure, OpenFailsCleanlyAtEveryAllocation)
 {
     const file_case cases[] = {
         // One buffer sized from the file, one record array.
-        {"regular file", write_file("parser_alloc.conf", "[network]\nhostname = router\n"), 2},
-        // More records than the first array holds: it grows twice.
-        {"short lines", write_file("parser_alloc_short.conf", short_keys(200)), 4},
+        {"regular file", write_file("parser_alloc.conf", "[network]\nhostname = router\n"), 2,
+         true},
+        // More records than the first array holds: it doubles twice, so a
+        // large file costs a few copies of its records, not one per record.
+        {"short lines", write_file("parser_alloc_short.conf", short_keys(200)), 4, true},
         // Reports size 0, so the buffer grows while it is read.
-        {"/proc file", "/proc/self/status", 3},
+        {"/proc file", "/proc/self/status", 3, false},
     };
     const std::vector<int> descriptors = open_descriptors();
     for (const file_case &c : cases) {
@@ -66,7 +69,11 @@ TEST(ParserAllocationFailure, OpenFailsCleanlyAtEveryAllocation)
                 break;
             }
         }
-        EXPECT_GE(fail_at, c.allocations);
+        if (c.exact) {
+            EXPECT_EQ(fail_at, c.allocations) << c.name;
+        } else {
+            EXPECT_GE(fail_at, c.allocations) << c.name;
+        }
     }
 }
 

@@ -3,9 +3,13 @@
 // section as a load reads them.
 #include "source_lines.h"
 
+#include "scratch_file.h"
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -99,6 +103,28 @@ TEST(SourceLines, ParsedViewsPointIntoTheText)
     EXPECT_EQ(l.parsed.value, "two words");
     EXPECT_EQ(l.parsed.value.data() - text.data(), 13);
     EXPECT_EQ(l.section.data() - text.data(), 1);
+}
+
+// A file read whole for its lines, which point into the bytes it keeps; or
+// why not, a path that names no regular file apart from the system's errors.
+TEST(SourceLines, AFileIsReadWithItsBytesOrSaysWhyNot)
+{
+    const std::string path =
+        write_file("source_text.conf." + std::to_string(::getpid()), "[s]\nk = v");
+    source_text read;
+    ASSERT_EQ(read_source_text(path.c_str(), read), 0);
+    ASSERT_EQ(read.file.count, 2u);
+    EXPECT_EQ(read.file.lines[1].parsed.value, "v");
+    EXPECT_EQ(read.file.lines[1].text.data(), read.bytes.get() + 4);
+    const struct {
+        const char *path;
+        int error;
+    } failures[] = {{"/nonexistent/x.conf", ENOENT}, {"/", EISDIR}, {"/dev/null", -1}};
+    for (const auto &f : failures) {
+        source_text none;
+        EXPECT_EQ(read_source_text(f.path, none), f.error) << f.path;
+        EXPECT_EQ(none.file.count, 0u) << f.path;
+    }
 }
 
 } // namespace

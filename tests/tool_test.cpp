@@ -795,8 +795,17 @@ TEST(ToolCheckWarn, EachRuleWarnsOnItsMistakesAndNotOnNearMisses)
          {"4: warning: indented line reads as key \"\" with value \"src\", not as more of the value of \"package_dir\" (line 3) [continuation]"}},
         {"continuation", "[s]\n  a = 1\n\n  # why\n    more\n",
          {"5: warning: indented line reads as key \"more\" without a value, not as more of the value of \"a\" (line 2) [continuation]"}},
+        // fail2ban's patterns, continued on lines that hold '=': after a
+        // value, a deeper line continues it whatever it holds.
+        {"continuation",
+         "[Definition]\nfailregex = ^%(__prefix_line)sfailed from <HOST>$\n"
+         "            ^%(__prefix_line)s logname=\\S* uid=\\S* rhost=<HOST>$\n",
+         {"3: warning: indented line reads as key \"^%(__prefix_line)s logname\" with value \"\\\\S* uid=\\\\S* rhost=<HOST>$\", not as more of the value of \"failregex\" (line 2) [continuation]"}},
+        // A continued line is no key to compare letter case with.
+        {"continuation", "[Definition]\nactionban = IFS=,\n            PORT=<port>\nport = 0\n",
+         {"3: warning: indented line reads as key \"PORT\" with value \"<port>\", not as more of the value of \"actionban\" (line 2) [continuation]"}},
         // Indented entries under a header, a header between, or a deeper
-        // "key = value": ordinary.
+        // "key = value" after an empty value: ordinary.
         {"continuation", "[s]\n  a = 1\n  b = 2\n  flag\n[t]\n    flag\nk = 1\n[u]\n  x\nv =\n    w = 1\n", {}},
         {"broken-header", "[a]\nx = 1\nnetwork]\ny = 2\n",
          {"3: warning: line reads as key \"network]\", not as a section header (did you mean \"[network]\"?) [broken-header]"}},
@@ -813,6 +822,10 @@ TEST(ToolCheckWarn, EachRuleWarnsOnItsMistakesAndNotOnNearMisses)
          {"1: warning: value of \"ExecStop\" reads as \"/bin/sh -c 'stop\", then the comment \"; wait'\" (quote the value to keep it) [inline-comment]"}},
         {"inline-comment", "ExecStart=/bin/sh -c \"start ; wait\"\n",
          {"1: warning: value of \"ExecStart\" reads as \"/bin/sh -c \"start\", then the comment \"; wait\"\" (quote the value to keep it) [inline-comment]"}},
+        // The quote that the comment left open is this rule's finding, not
+        // stray-quote's, even when the rule is off.
+        {"inline-comment", "cmd = 'stop ; wait'\n",
+         {"1: warning: value of \"cmd\" reads as \"'stop\", then the comment \"; wait'\" (quote the value to keep it) [inline-comment]"}},
         // Comments written as such, marks without a blank before, quoted values.
         {"inline-comment",
          "dns = 1.1.1.1 ; upstream\nurl = http://h/#frag\nk = \"a #b\"\nq = \"a\" ;c\nflag ; a comment\nsh = 'a' ; b\n"
@@ -848,6 +861,14 @@ TEST(ToolCheckWarn, EachRuleWarnsOnItsMistakesAndNotOnNearMisses)
         {"include", "!include = extra.conf\n",
          {"1: warning: line reads as key \"!include\" with value \"extra.conf\", not as an include [include]"}},
         {"include", "include = /etc/x\nkey = !value\nk = .include\n", {}},
+        {"stray-quote", "[wifi]\nssid = 'Home Net\n",
+         {"2: warning: value of \"ssid\" reads as \"'Home Net\", the quote mark included [stray-quote]"}},
+        {"stray-quote", "ssid = Home Net\"\nk = '\nopts = 'a' 'b\n",
+         {"1: warning: value of \"ssid\" reads as \"Home Net\"\", the quote mark included [stray-quote]",
+          "2: warning: value of \"k\" reads as \"'\", the quote mark included [stray-quote]",
+          "3: warning: value of \"opts\" reads as \"'a' 'b\", the quote mark included [stray-quote]"}},
+        // A quote in a word, quotes that match, a quoted value.
+        {"stray-quote", "a = it's\nb = say \"hi\"\nc = 'on'\nd = 'a' b\ne = \"'x\"\nf = x\"y\"\n", {}},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -885,6 +906,77 @@ TEST(ToolCheckWarn, LinesAreCountedAsTheFileHasThem)
     const outcome piped = run({"check", "--strict", "-"}, read_text(path));
     EXPECT_EQ(piped.status, 3);
     EXPECT_EQ(piped.err.rfind("(standard input):1: warning: key \"lan_mtu 1500\"", 0), 0u) << piped.err;
+}
+
+// A file that does not load: the message says why, with a header written
+// without its '[' beside the repeat it made (once: --warn does not warn on
+// it again), and --warn judges the lines after it. The lines are this
+// tree's reading whatever the parser, so the header's line shows with the
+// minimal parser too.
+TEST(ToolCheckWarn, AFileThatDoesNotLoadIsJudgedAfterWhyItDoesNot)
+{
+    const std::string text = "[lan]\nproto = static\ndhcp]\nproto = dhcp\nlan_mtu 1500\n";
+    const std::string made = scratch_file("header_made_repeat.conf", text);
+    const std::string itself = scratch_file("header_repeats.conf", "[lan]\ndhcp]\nx = 1\ndhcp]\n");
+    const std::string before =
+        scratch_file("header_before.conf", "[lan]\ndhcp]\nproto = a\nproto = b\n");
+    const std::string between =
+        scratch_file("header_between.conf", "[lan]\nproto = a\ndhcp]\n[lan]\nproto = b\n");
+    const std::string refused = scratch_file("refused_continuation.conf",
+                                             "[d]\nfailregex = a\n    ^x=\"y\" z\n    ^w v\n");
+    const std::string missing = fixture("missing.conf");
+    const std::string in = "(standard input)";
+    const auto header = [](const std::string &shown, int line) {
+        return "brelconfig: " + shown + ":" + std::to_string(line) +
+               ": line reads as key \"dhcp]\", not as a section header (did you mean \"[dhcp]\"?)\n";
+    };
+    const auto warning = [](const std::string &shown, int line) {
+        return shown + ":" + std::to_string(line) +
+               ": warning: line reads as key \"dhcp]\", not as a section header (did you mean \"[dhcp]\"?) [broken-header]\n";
+    };
+    const auto repeat = [](const std::string &shown, const std::string &key, int line, int first) {
+        return "brelconfig: " + shown + ":" + std::to_string(line) + ": key \"" + key +
+               "\" repeats in section \"lan\" (first on line " + std::to_string(first) + ")\n";
+    };
+    const auto repeat_minimal = [](const std::string &shown, const std::string &key) {
+        return "brelconfig: " + shown + ": key \"" + key + "\" repeats in section \"lan\"\n";
+    };
+    const auto blank_key = [](const std::string &shown) {
+        return shown + ":5: warning: key \"lan_mtu 1500\" has no value (did you mean \"lan_mtu = 1500\"?) [key-with-blank]\n";
+    };
+    const std::string why = repeat(made, "proto", 4, 2) + header(made, 3);
+    const std::string why_minimal = repeat_minimal(made, "proto") + header(made, 3);
+    const std::string continued = refused + ":4: warning: indented line reads as key \"^w v\" without a value, not as more of the value of \"failregex\" (line 2) [continuation]\n";
+    expect_cases({
+        {{"check", made}, {"", why, 2}, expected{"", why_minimal, 2}},
+        {{"get", made, "lan", "proto"}, {"", why, 2}, expected{"", why_minimal, 2}},
+        {{"check", "--warn", made}, {"", why + blank_key(made), 2},
+         expected{"", why_minimal + blank_key(made), 2}},
+        // The header is part of why it does not load, whatever rule is off.
+        {{"check", "--strict", "--no-warn=broken-header", made}, {"", why + blank_key(made), 2},
+         expected{"", why_minimal + blank_key(made), 2}},
+        {{"check", "--warn", "-"}, {"", repeat(in, "proto", 4, 2) + header(in, 3) + blank_key(in), 2},
+         expected{"", repeat_minimal(in, "proto") + header(in, 3) + blank_key(in), 2}, text},
+        // The repeated key is the header itself: the later one is named, the
+        // earlier one warned on.
+        {{"check", "--warn", itself},
+         {"", repeat(itself, "dhcp]", 4, 2) + header(itself, 4) + warning(itself, 2), 2},
+         expected{"", repeat_minimal(itself, "dhcp]") + header(itself, 4) + warning(itself, 2), 2}},
+        // Read as a header, it would not have ended the repeat: only warned on.
+        {{"check", "--warn", before}, {"", repeat(before, "proto", 4, 3) + warning(before, 2), 2},
+         expected{"", repeat_minimal(before, "proto") + warning(before, 2), 2}},
+        {{"check", "--warn", between}, {"", repeat(between, "proto", 5, 2) + warning(between, 3), 2},
+         expected{"", repeat_minimal(between, "proto") + warning(between, 3), 2}},
+        // A line that the grammar refuses, indented as more of a value, does
+        // not end it.
+        {{"check", "--warn", refused},
+         {"", "brelconfig: " + refused + ":3: text after quoted value\n" + continued, 2},
+         expected{"", continued, 0}},
+        // No lines to judge.
+        {{"check", "--warn", missing},
+         {"", "brelconfig: " + missing + ": No such file or directory\n", 2},
+         expected{"", "brelconfig: " + missing + ": does not load: No such file or directory\n", 2}},
+    });
 }
 
 // Minimal parser: no lines in the parser's records, so none in a finding
@@ -1124,6 +1216,7 @@ TEST(ToolCheckSchema, TheShippedExampleAndItsSchema)
     // The warnings on lines first, then the schema's findings.
     const std::string mistakes_lines =
         mistakes + ":8: warning: key \"lan_netmask 255.255.255.0\" has no value (did you mean \"lan_netmask = 255.255.255.0\"?) [key-with-blank]\n" +
+        mistakes + ":13: warning: value of \"ssid\" reads as \"'Living Room\", the quote mark included [stray-quote]\n" +
         mistakes + ":14: warning: value of \"passphrase\" reads as \"c0rrect;horse\", then the comment \"#battery\" (quote the value to keep it) [inline-comment]\n";
     const std::string mistakes_schema =
         mistakes + ":8: warning: key \"lan_netmask 255.255.255.0\" in section \"network\" is not in the schema [unknown-key]\n" +
@@ -1226,6 +1319,12 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
     const outcome help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
+    // Every rule, as --help lists it, is one that --no-warn takes.
+    for (const char *rule : {"key-with-blank", "continuation", "broken-header", "inline-comment",
+                             "key-case", "include", "stray-quote", "unknown-section", "unknown-key"}) {
+        EXPECT_NE(help.out.find(rule), std::string::npos) << rule;
+        EXPECT_EQ(run({"check", "--no-warn=" + std::string(rule), example}).status, 0) << rule;
+    }
     for (const char *listed : {"get FILE SECTION KEY", "show FILE", "export FILE SECTION",
                                "check FILE", "--warn", "--strict", "--no-warn=RULE",
                                "--schema SCHEMA", "set FILE", "unset FILE", "merge FILE CHANGES",

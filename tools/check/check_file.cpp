@@ -4,22 +4,28 @@
 #include "exit_status.h"
 #include "lint.h"
 #include "load_operand.h"
-#include "program.h"
-#include "read_file.h"
-#include "source_lines.h"
 #include "message.h"
+#include "source_lines.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace {
 
-struct text_deleter {
-    void operator()(char *text) const noexcept { std::free(text); }
-};
+// The line rules of --warn on a file that does not load, after the message
+// that said why: the mistake behind it is often among them.
+int lint_unloaded(const loaded_file &file, const check_options &options) noexcept
+{
+    source_text source;
+    // No path: it was never read. A file that cannot be read has no lines,
+    // and the message said why.
+    const int error = file.path != nullptr ? read_source_text(file.path, source) : -1;
+    check_report report(stderr, options, file.shown);
+    if (error == ENOMEM || (error == 0 && !lint(source.file, file.broken_header, report))) {
+        say_errno(file.shown, ENOMEM);
+    }
+    return exit_status::not_loaded;
+}
 
 } // namespace
 
@@ -27,7 +33,7 @@ int check_file(const char *operand, const check_options &options, const schema *
 {
     loaded_file file;
     if (!load_operand(operand, file)) {
-        return exit_status::not_loaded;
+        return options.warn ? lint_unloaded(file, options) : exit_status::not_loaded;
     }
     const char *const path = file.path;
     const char *const shown = file.shown;
@@ -40,20 +46,17 @@ int check_file(const char *operand, const check_options &options, const schema *
         return exit_status::not_loaded;
     }
     // The lines themselves, for what the entries do not show.
-    const brelparser::file_text text = brelparser::read_file(path);
-    const std::unique_ptr<char, text_deleter> owned(text.data);
-    source_file source;
-    if (text.data == nullptr || !read_source_lines({text.data, text.size}, source)) {
-        const int error = text.data == nullptr ? text.sys_errno : ENOMEM;
-        say(shown, "%s", error != 0 ? std::strerror(error) : "changed while it was read");
+    source_text source;
+    if (const int error = read_source_text(path, source); error != 0) {
+        say(shown, "%s", error > 0 ? std::strerror(error) : "changed while it was read");
         return exit_status::not_loaded;
     }
     check_report report(stderr, options, shown);
-    if (options.warn && !lint(source, report)) {
+    if (options.warn && !lint(source.file, 0, report)) {
         say_errno(shown, ENOMEM);
         return exit_status::not_loaded;
     }
-    if (rules != nullptr && !check_schema(*rules, names, source, report)) {
+    if (rules != nullptr && !check_schema(*rules, names, source.file, report)) {
         say_errno(shown, ENOMEM);
         return exit_status::not_loaded;
     }

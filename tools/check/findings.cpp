@@ -5,8 +5,8 @@
 namespace {
 
 constexpr const char *names[rule_count] = {
-    "key-with-blank", "continuation", "broken-header", "inline-comment",
-    "key-case",       "include",      "unknown-section", "unknown-key",
+    "key-with-blank", "continuation", "broken-header",   "inline-comment", "key-case",
+    "include",        "stray-quote",  "unknown-section", "unknown-key",
 };
 
 } // namespace

@@ -1,5 +1,6 @@
-// What check finds in a file that loads: warnings, each under a rule that
-// can be turned off, and schema violations. One line each, on out:
+// What check finds in a file: warnings, each under a rule that can be
+// turned off (the line rules run on a file that does not load too), and
+// schema violations. One line each, on out:
 //
 //   FILE:LINE: warning: key "lan_mtu 1500" has no value (...) [key-with-blank]
 //   FILE:LINE: key "lan_mtu" in section "network": "15OO" is not ... (SCHEMA:4)
@@ -19,6 +20,7 @@ enum class rule : unsigned char {
     inline_comment,
     key_case,
     include,
+    stray_quote,
     unknown_section,
     unknown_key,
 };

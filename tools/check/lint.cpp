@@ -1,5 +1,6 @@
 #include "lint.h"
 
+#include "broken_header.h"
 #include "printable.h"
 #include "text_view.h"
 
@@ -80,16 +81,30 @@ bool starts_include(string_view content) noexcept
            starts_with(content, "%include");
 }
 
+// Whether text holds an odd number of the quote mark: one is left open.
+bool odd_quotes(string_view text, char quote) noexcept
+{
+    std::size_t n = 0;
+    for (const char c : text) {
+        n += c == quote ? 1 : 0;
+    }
+    return n % 2 != 0;
+}
+
 // Whether text leaves a quote open, as a shell command cut at " ;" does.
 bool quote_left_open(string_view text) noexcept
 {
-    std::size_t single = 0;
-    std::size_t dual = 0;
-    for (const char c : text) {
-        single += c == '\'' ? 1 : 0;
-        dual += c == '"' ? 1 : 0;
-    }
-    return single % 2 != 0 || dual % 2 != 0;
+    return odd_quotes(text, '\'') || odd_quotes(text, '"');
+}
+
+// A value that this syntax keeps a quote mark in, likely by mistake: one
+// that opens with a ' that no other closes, or ends with a " that no other
+// opened: it's and say "hi" are whole. Only "..." around a whole value
+// quotes it.
+bool stray_quote(string_view value) noexcept
+{
+    return (starts_with(value, '\'') && odd_quotes(value, '\'')) ||
+           (ends_with(value, '"') && odd_quotes(value, '"'));
 }
 
 std::size_t indent(string_view text) noexcept
@@ -101,8 +116,18 @@ std::size_t indent(string_view text) noexcept
     return n;
 }
 
-// The line's own finding, if any; head is the entry that the line, indented
-// deeper than it, would continue, or null.
+// Whether line, indented deeper than the entry head, reads to other INI
+// readers as more of head's value. An indented "key = value" after an
+// empty value (or under a header, where there is no head) may be an entry
+// of its own; after a value it likely continues it.
+bool continues(const source_line &line, const source_line &head) noexcept
+{
+    const brelparser::parsed_line &parsed = line.parsed;
+    return !parsed.has_value || parsed.name.empty() || !head.parsed.value.empty();
+}
+
+// The line's own finding, if any; head is the entry that the line
+// continues, or null.
 void judge_line(const source_line &line, const source_line *head, check_report &report) noexcept
 {
     const brelparser::parsed_line &parsed = line.parsed;
@@ -120,7 +145,7 @@ void judge_line(const source_line &line, const source_line *head, check_report &
         }
         return;
     }
-    if (head != nullptr && (!parsed.has_value || parsed.name.empty())) {
+    if (head != nullptr) {
         if (report.begin_warning(rule::continuation, line.number)) {
             std::fputs("indented line reads as key ", out);
             write_quoted(out, parsed.name);
@@ -137,19 +162,9 @@ void judge_line(const source_line &line, const source_line *head, check_report &
         }
         return;
     }
-    const string_view comment = inline_comment(line);
-    if (!parsed.has_value && ends_with(parsed.name, ']') &&
-        parsed.name.find('[') == string_view::npos) {
+    if (is_broken_header(parsed)) {
         if (report.begin_warning(rule::broken_header, line.number)) {
-            std::fputs("line reads as key ", out);
-            write_quoted(out, parsed.name);
-            std::fputs(", not as a section header (did you mean \"[", out);
-            string_view inside = slice(parsed.name, 0, parsed.name.size() - 1);
-            while (!inside.empty() && is_blank(inside.back())) {
-                inside.remove_suffix(1);
-            }
-            write_text(out, inside);
-            std::fputs("]\"?)", out);
+            write_broken_header(out, parsed.name);
             report.end_warning(rule::broken_header);
         }
         return;
@@ -164,10 +179,8 @@ void judge_line(const source_line &line, const source_line *head, check_report &
         }
         return;
     }
-    if (comment.empty()) {
-        return;
-    }
-    if (!parsed.has_value && comment.find('=') != string_view::npos) {
+    const string_view comment = inline_comment(line);
+    if (!comment.empty() && !parsed.has_value && comment.find('=') != string_view::npos) {
         if (report.begin_warning(rule::inline_comment, line.number)) {
             std::fputs("line reads as key ", out);
             write_quoted(out, parsed.name);
@@ -178,7 +191,7 @@ void judge_line(const source_line &line, const source_line *head, check_report &
         return;
     }
     // A comment written as one is a mark and a blank: "; default 50MB".
-    if (parsed.has_value &&
+    if (!comment.empty() && parsed.has_value &&
         ((comment.size() > 1 && !is_blank(comment[1])) || quote_left_open(parsed.value))) {
         if (report.begin_warning(rule::inline_comment, line.number)) {
             std::fputs("value of ", out);
@@ -189,6 +202,17 @@ void judge_line(const source_line &line, const source_line *head, check_report &
             write_quoted(out, comment);
             std::fputs(" (quote the value to keep it)", out);
             report.end_warning(rule::inline_comment);
+        }
+        return;
+    }
+    if (parsed.has_value && !parsed.quoted && stray_quote(parsed.value)) {
+        if (report.begin_warning(rule::stray_quote, line.number)) {
+            std::fputs("value of ", out);
+            write_quoted(out, parsed.name);
+            std::fputs(" reads as ", out);
+            write_quoted(out, parsed.value);
+            std::fputs(", the quote mark included", out);
+            report.end_warning(rule::stray_quote);
         }
     }
 }
@@ -226,23 +250,12 @@ int by_section_then_folded_key(const void *a, const void *b) noexcept
 
 // Keys of one section that differ in letter case only, each reported at
 // the later line. Sorted, so that a large section stays O(n log n).
-bool judge_key_case(const source_file &file, check_report &report) noexcept
+void judge_key_case(const source_line **entries, std::size_t count, check_report &report) noexcept
 {
-    malloc_ptr<const source_line *[]> entries;
-    std::size_t capacity = 0;
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < file.count; ++i) {
-        if (file.lines[i].parsed.kind == line_kind::entry) {
-            if (!reserve(entries, capacity, count + 1)) {
-                return false;
-            }
-            entries[count++] = &file.lines[i];
-        }
-    }
     if (count == 0) {
-        return true; // qsort's array may not be null
+        return; // qsort's array may not be null
     }
-    std::qsort(entries.get(), count, sizeof entries[0], by_section_then_folded_key);
+    std::qsort(entries, count, sizeof entries[0], by_section_then_folded_key);
     std::FILE *out = report.out();
     for (std::size_t first = 0, i = 1; i < count; ++i) {
         const source_line &a = *entries[first];
@@ -262,36 +275,50 @@ bool judge_key_case(const source_file &file, check_report &report) noexcept
             report.end_warning(rule::key_case);
         }
     }
-    return true;
 }
 
 } // namespace
 
-bool lint(const source_file &file, check_report &report) noexcept
+bool lint(const source_file &file, unsigned long said, check_report &report) noexcept
 {
     // The entry that a line indented deeper would continue, as other INI
     // readers join such lines: the last entry less indented than the lines
     // after it, unless a header came between. Comments and blank lines do
-    // not end it; indented "key = value" lines under a header are ordinary.
+    // not end it, nor does a line that the grammar refuses (in a file that
+    // does not load) indented as more of it; indented "key = value" lines
+    // under a header are ordinary.
     const source_line *head = nullptr;
+    // The entries that are keys in their author's eyes too, for key-case.
+    malloc_ptr<const source_line *[]> keys;
+    std::size_t capacity = 0;
+    std::size_t count = 0;
     for (std::size_t i = 0; i < file.count; ++i) {
         const source_line &line = file.lines[i];
-        switch (line.parsed.kind) {
-        case line_kind::blank:
+        const line_kind kind = line.parsed.kind;
+        if (kind == line_kind::blank) {
             continue;
-        case line_kind::section:
-        case line_kind::error:
-            head = nullptr;
-            continue;
-        case line_kind::entry:
-            break;
         }
-        if (head != nullptr && indent(line.text) > indent(head->text)) {
-            judge_line(line, head, report);
-        } else {
-            judge_line(line, nullptr, report);
+        const bool deeper = head != nullptr && indent(line.text) > indent(head->text);
+        if (kind != line_kind::entry) {
+            if (kind == line_kind::section || !deeper) {
+                head = nullptr;
+            }
+            continue;
+        }
+        const source_line *continued = deeper && continues(line, *head) ? head : nullptr;
+        if (line.number != said) {
+            judge_line(line, continued, report);
+        }
+        if (!deeper) {
             head = &line;
         }
+        if (continued == nullptr) {
+            if (!reserve(keys, capacity, count + 1)) {
+                return false;
+            }
+            keys[count++] = &line;
+        }
     }
-    return judge_key_case(file, report);
+    judge_key_case(keys.get(), count, report);
+    return true;
 }

@@ -1,12 +1,13 @@
-// Warnings on a file that loads but likely means something else in this
-// syntax: each line is read by the parser's own grammar (source_lines), and
-// judged against what the file's author probably meant.
+// Warnings on a file that likely means something else in this syntax: each
+// line is read by the parser's own grammar (source_lines), and judged
+// against what the file's author probably meant.
 //
 //   key-with-blank   a key with no '=' and a blank in it: "lan_mtu 1500",
 //                    "lan_mtu : 1500" (a key without blanks is a flag)
-//   continuation     an indented line after an entry, with no '=' or an
-//                    empty key: a continuation line, which this syntax
-//                    does not join
+//   continuation     a line indented deeper than the entry before it, with
+//                    no '=', an empty key, or after a value ("failregex =
+//                    a" then "    b=c"): a continuation line, which this
+//                    syntax does not join
 //   broken-header    a key with no '=' that ends in ']': "network]"
 //   inline-comment   a ' #' or ' ;' that cuts a value or a key short where
 //                    the rest reads as part of it: a mark with no blank
@@ -16,13 +17,17 @@
 //   key-case         keys of one section that differ in letter case only
 //   include          a line starting with '!', ".include" or "%include",
 //                    which reads as a key
+//   stray-quote      an unquoted value that starts with a ' that no ' ends,
+//                    or ends with a " that no " starts: "'Home Net",
+//                    "Home Net\"" (the quote stays in the value)
 #ifndef BRELCONFIG_TOOL_LINT_H
 #define BRELCONFIG_TOOL_LINT_H
 
 #include "findings.h"
 #include "source_lines.h"
 
-// Reports each finding in file to report; false when memory ran out.
-bool lint(const source_file &file, check_report &report) noexcept;
+// Reports each finding in file to report, but none on line said (0: none),
+// whose mistake a message has named already; false when memory ran out.
+bool lint(const source_file &file, unsigned long said, check_report &report) noexcept;
 
 #endif

@@ -44,7 +44,7 @@ constexpr const char *help_text =
     "    --strict            as --warn, and any warning fails the FILE (exit 3)\n"
     "    --no-warn=RULE      leave RULE out: key-with-blank, continuation,\n"
     "                        broken-header, inline-comment, key-case, include,\n"
-    "                        unknown-section, unknown-key\n"
+    "                        stray-quote, unknown-section, unknown-key\n"
     "    --schema SCHEMA     check each FILE against SCHEMA, a file of\n"
     "                        [section] key = TYPE [required] lines: one line for\n"
     "                        each value not of its TYPE and each required key\n"

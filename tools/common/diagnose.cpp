@@ -2,8 +2,10 @@
 
 #include "brelparser.h"
 #include "brelparser_error.h"
+#include "broken_header.h"
 #include "listing.h"
 #include "printable.h"
+#include "source_lines.h"
 
 #include <cerrno>
 #include <cstring>
@@ -42,6 +44,25 @@ void explain_refusal(std::FILE *out, const char *program, const char *shown,
     }
 }
 
+// The header without its '[' that made again's key repeat, if one did, on a
+// line of its own: the repeat's line does not show it. Its line, or 0.
+unsigned long name_broken_header(std::FILE *out, const char *program, const char *path,
+                                 const char *shown, const listed_name &again) noexcept
+{
+    source_text source;
+    if (read_source_text(path, source) != 0) {
+        return 0;
+    }
+    const source_line *header = broken_header_behind_repeat(source.file, again.section, again.key);
+    if (header == nullptr) {
+        return 0;
+    }
+    std::fprintf(out, "%s: %s:%lu: ", program, shown, header->number);
+    write_broken_header(out, header->parsed.name);
+    std::fputc('\n', out);
+    return header->number;
+}
+
 } // namespace
 
 bool parser_has_diagnostics() noexcept
@@ -49,15 +70,15 @@ bool parser_has_diagnostics() noexcept
     return brelparser_errorcfg != nullptr;
 }
 
-void explain_load_failure(std::FILE *out, const char *program, const char *path,
-                          const char *shown, int load_errno) noexcept
+unsigned long explain_load_failure(std::FILE *out, const char *program, const char *path,
+                                   const char *shown, int load_errno) noexcept
 {
     const bool lines = parser_has_diagnostics();
     listing names;
     switch (read_listing(path, nullptr, lines, names)) {
     case listing_status::not_opened:
         explain_refusal(out, program, shown, names.sys_errno);
-        return;
+        return 0;
     case listing_status::repeats:
         if (lines) {
             std::fprintf(out, "%s: %s:%lu: key \"%s\" repeats in section \"%s\" (first on line %lu)\n",
@@ -67,7 +88,7 @@ void explain_load_failure(std::FILE *out, const char *program, const char *path,
             std::fprintf(out, "%s: %s: key \"%s\" repeats in section \"%s\"\n", program, shown,
                          printable(names.again.key).c_str(), printable(names.again.section).c_str());
         }
-        return;
+        return name_broken_header(out, program, path, shown, names.again);
     case listing_status::out_of_memory:
         load_errno = ENOMEM;
         break;
@@ -77,4 +98,5 @@ void explain_load_failure(std::FILE *out, const char *program, const char *path,
     }
     // This reading loads: it cannot tell why the library's did not.
     does_not_load(out, program, shown, load_errno);
+    return 0;
 }

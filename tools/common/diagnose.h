@@ -13,8 +13,11 @@ bool parser_has_diagnostics() noexcept;
 // Writes one line "PROGRAM: SHOWN...: reason" to out for the file at path,
 // which did not load; load_errno is errno as the failed load left it.
 // shown is the file's name as messages show it (see printable.h); names
-// from the file are escaped here.
-void explain_load_failure(std::FILE *out, const char *program, const char *path,
-                          const char *shown, int load_errno) noexcept;
+// from the file are escaped here. When the reason is a repeated key that a
+// header written without its '[' put in the section above, a second line
+// names that header ("PROGRAM: SHOWN:LINE: line reads as key ...") and its
+// line is returned; else 0.
+unsigned long explain_load_failure(std::FILE *out, const char *program, const char *path,
+                                   const char *shown, int load_errno) noexcept;
 
 #endif

@@ -12,7 +12,6 @@
 
 bool load_operand(const char *operand, loaded_file &file) noexcept
 {
-    file.path = operand;
     file.printable_path = printable(operand);
     file.shown = file.printable_path.c_str();
     int error = 0;
@@ -27,13 +26,11 @@ bool load_operand(const char *operand, loaded_file &file) noexcept
         say_errno(file.shown, error);
         return false;
     }
-    if (file.copy.path()[0] != '\0') {
-        file.path = file.copy.path();
-    }
+    file.path = file.copy.path()[0] != '\0' ? file.copy.path() : operand;
     errno = 0;
     file.handle.reset(config_open(file.path));
     if (!file.handle) {
-        explain_load_failure(stderr, program, file.path, file.shown, errno);
+        file.broken_header = explain_load_failure(stderr, program, file.path, file.shown, errno);
         return false;
     }
     return true;

@@ -12,10 +12,13 @@
 
 struct loaded_file {
     stdin_file copy;             // for "-" or a pipe
-    const char *path = nullptr;  // what the parser opens
+    const char *path = nullptr;  // what the parser opens; null until it is asked to
     const char *shown = nullptr; // the name for messages, printable
     printable printable_path;
     handle_ptr handle;
+    // When the load failed: the line of the header that its message named
+    // as the cause (see diagnose.h), else 0.
+    unsigned long broken_header = 0;
 };
 
 // Loads operand into file; false, with why on standard error, when it does

@@ -1,6 +1,8 @@
 #include "source_lines.h"
+#include "read_file.h"
 #include "text_view.h"
 
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -53,4 +55,14 @@ bool read_source_lines(std::string_view text, source_file &out) noexcept
     out.lines = std::move(lines);
     out.count = count;
     return true;
+}
+
+int read_source_text(const char *path, source_text &out) noexcept
+{
+    const brelparser::file_text text = brelparser::read_file(path);
+    out.bytes.reset(text.data);
+    if (text.data == nullptr) {
+        return text.sys_errno != 0 ? text.sys_errno : -1;
+    }
+    return read_source_lines({text.data, text.size}, out.file) ? 0 : ENOMEM;
 }

@@ -40,4 +40,14 @@ struct source_file {
 // memory runs out.
 bool read_source_lines(std::string_view text, source_file &out) noexcept;
 
+// A file's bytes, read whole, and its lines, which point into them.
+struct source_text {
+    malloc_ptr<char[]> bytes;
+    source_file file;
+};
+
+// Reads the file at path into out: 0, else the errno of the step that
+// failed (ENOMEM when memory ran out), or -1 when path names no regular file.
+int read_source_text(const char *path, source_text &out) noexcept;
+
 #endif
