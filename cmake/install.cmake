@@ -59,6 +59,8 @@ install(FILES ${PROJECT_BINARY_DIR}/brelconfig.pc DESTINATION ${CMAKE_INSTALL_LI
 
 install(FILES ${PROJECT_SOURCE_DIR}/man/brelconfig.3 ${PROJECT_SOURCE_DIR}/man/brelconfig.hpp.3
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
+# The schema is the tool's, whichever parser reads it.
+install(FILES ${PROJECT_SOURCE_DIR}/man/brelconfig-schema.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 # The file syntax is this tree's parser's: a platform's parser has its own.
 if(NOT BRELCONFIG_PLATFORM_PARSER)
   install(FILES ${PROJECT_SOURCE_DIR}/man/brelconfig.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
@@ -69,7 +71,8 @@ file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man3)
 foreach(call config_open config_refresh config_close
              config_getstr config_getint config_getbool config_getflt
              config_strict_getint config_strict_getflt config_strict_getbool
-             config_strict_readint config_strict_readflt config_read_status_text)
+             config_strict_readint config_strict_readflt config_read_status_text
+             config_type_accepts config_type_describe config_type_name config_type_truth)
   file(CREATE_LINK brelconfig.3 ${PROJECT_BINARY_DIR}/man3/${call}.3 SYMBOLIC)
   install(FILES ${PROJECT_BINARY_DIR}/man3/${call}.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
 endforeach()

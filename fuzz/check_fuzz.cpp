@@ -1,11 +1,16 @@
-// Any bytes through check's two judges, in process. As a file: the
-// warnings, each one line that ends in its rule and holds no raw control
-// byte, and no more of them than the file has lines and entries. Its first
-// line as a schema's type, the rest as a value: a type either parses or
-// says why, and one that parses judges and describes any value.
+// Any bytes through check's judges and the schema's loading, in process.
+// As a file: the warnings, each one line that ends in its rule and holds no
+// raw control byte, and no more of them than the file has lines and
+// entries. Its first line as a schema's type, the rest as a value: a type
+// either parses or says why, and one that parses judges and describes any
+// value, and so does its default. As a schema: it loads, with every default
+// of its key's type and no required key with one, or it is refused, saying
+// why in lines of the program's own.
 #include "datatype.h"
+#include "exit_status.h"
 #include "findings.h"
 #include "lint.h"
+#include "schema.h"
 #include "source_lines.h"
 
 #include <cstdio>
@@ -13,6 +18,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "memory_file.h"
 
@@ -73,10 +80,9 @@ void judge_type(std::string_view input)
         return; // no value that a load hands out holds one
     }
     datatype_pool pool;
-    std::size_t root = no_node;
-    bool required = false;
+    datatype_line line;
     datatype_error error;
-    if (!parse_datatype(type, pool, root, required, error)) {
+    if (!parse_datatype(type, pool, line, error)) {
         check(error.what != nullptr, "a wrong type says why");
         const std::string_view near = error.near;
         check(near.empty() || (near.data() >= type.data() &&
@@ -84,7 +90,10 @@ void judge_type(std::string_view input)
               "what a wrong type's message quotes is part of it");
         return;
     }
+    const std::size_t root = line.root;
     check(root < pool.count, "a parsed type has its root");
+    check(!(line.required && line.has_default), "a required key has no default");
+    check(line.has_default || line.default_text.empty(), "only a default has a default's text");
     const bool accepted = datatype_accepts(pool, root, value.c_str());
     check(datatype_accepts(pool, root, value.c_str()) == accepted, "a value is judged alike twice");
     char *text = nullptr;
@@ -96,6 +105,51 @@ void judge_type(std::string_view input)
     check(!phrase.empty(), "a type says what it accepts");
 }
 
+// The input as a schema, with what load_schema says on standard error
+// caught in a memfd.
+void judge_schema(const uint8_t *data, std::size_t size)
+{
+    static const int said = memfd_create("check_fuzz_stderr", 0);
+    check(said >= 0, "memfd_create");
+    const char *path = fuzz::write_input(data, size);
+    check(ftruncate(said, 0) == 0 && lseek(said, 0, SEEK_SET) == 0, "empty the memfd");
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    check(saved >= 0 && dup2(said, STDERR_FILENO) == STDERR_FILENO, "redirect standard error");
+    schema rules;
+    const int status = load_schema(path, rules);
+    std::fflush(stderr);
+    check(dup2(saved, STDERR_FILENO) == STDERR_FILENO && close(saved) == 0, "restore standard error");
+    std::string message(static_cast<std::size_t>(lseek(said, 0, SEEK_CUR)), '\0');
+    check(pread(said, message.data(), message.size(), 0) == static_cast<ssize_t>(message.size()),
+          "read what was said");
+    if (status != 0) {
+        check(status == exit_status::usage, "a schema that does not load is a wrong schema");
+        // One line, or two where a header without its '[' made the repeat
+        // that stops the load.
+        check(message.ends_with("\n"), "a wrong schema is said in whole lines");
+        for (std::size_t from = 0; from < message.size(); from = message.find('\n', from) + 1) {
+            check(message.compare(from, 12, "brelconfig: ") == 0, "each line names the program");
+        }
+        return;
+    }
+    check(message.empty(), "a schema that loads says nothing");
+    for (std::size_t i = 0; i < rules.section_count; ++i) {
+        const schema_section &s = rules.sections[i];
+        check(section_for(rules, s.name) != nullptr, "a schema's section governs its own name");
+        for (std::size_t k = s.first_key; k < s.first_key + s.key_count; ++k) {
+            const schema_key &key = rules.keys[k];
+            check(key_for(rules, s, key.name->key) == &key, "a key is found in its section");
+            const char *fallback = default_of(rules, key);
+            if (fallback != nullptr) {
+                check(!key.required, "a required key has no default");
+                check(datatype_accepts(rules.types, key.type, fallback),
+                      "a default is of its key's type");
+            }
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -103,5 +157,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string_view input(reinterpret_cast<const char *>(data), size);
     judge_lines(input);
     judge_type(input);
+    judge_schema(data, size);
     return 0;
 }

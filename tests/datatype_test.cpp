@@ -1,8 +1,11 @@
-// The schema's datatypes in process: each type's accepted and refused
-// values at its edges, the phrase a violation prints, the schema texts that
-// are refused and why, and section patterns.
+// The schema's datatypes in process: the parser of a type's text gives the
+// nodes that C code writes for the same type (datatype_cases.h, whose
+// values the header's own test judges), and the words a violation prints;
+// the texts that are refused and why; defaults; and section patterns.
 #include "datatype.h"
+#include "datatype_cases.h"
 #include "schema.h"
+#include "syntax.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +19,7 @@ namespace {
 struct parsed_type {
     std::string text; // the nodes' views point into it
     datatype_pool pool;
-    std::size_t root = no_node;
-    bool required = false;
+    datatype_line line;
     datatype_error error;
     bool ok = false;
 };
@@ -25,7 +27,7 @@ struct parsed_type {
 void parse(const std::string &text, parsed_type &out)
 {
     out.text = text;
-    out.ok = parse_datatype(out.text, out.pool, out.root, out.required, out.error);
+    out.ok = parse_datatype(out.text, out.pool, out.line, out.error);
 }
 
 std::string described(const parsed_type &type)
@@ -33,102 +35,113 @@ std::string described(const parsed_type &type)
     char *text = nullptr;
     std::size_t size = 0;
     std::FILE *out = open_memstream(&text, &size);
-    describe_datatype(out, type.pool, type.root);
+    describe_datatype(out, type.pool, type.line.root);
     std::fclose(out);
     std::string result(text, size);
     std::free(text);
     return result;
 }
 
-const std::string label63(63, 'a');
-
-TEST(Datatype, AcceptsAndRefusesAtEachEdge)
+std::string words_of(const config_type &node)
 {
-    const struct {
-        const char *type;
-        std::vector<std::string> accepted;
-        std::vector<std::string> refused;
-    } cases[] = {
-        {"text", {"", "any thing"}, {}},
-        {"text(1,32)", {"a", std::string(32, 'x')}, {"", std::string(33, 'x')}},
-        {"text(0,0)", {""}, {"x"}},
-        {"int", {"0", "+7", "007", "-2147483648", "2147483647"},
-         {"2147483648", "-2147483649", "", "1.0", " 1", "15OO", "0x10"}},
-        {"uint", {"0", "+1", "2147483647"}, {"-1", "-0", "2147483648", ""}},
-        {"range(576,9000)", {"576", "9000", "+576", "1500"}, {"575", "9001", "", "1,500", "1500 "}},
-        {"range(-12,14)", {"-12", "0", "14"}, {"-13", "15"}},
-        {"range(-2147483648,2147483647)", {"-2147483648", "2147483647"}, {"2147483648"}},
-        {"float", {"1.5", "-0", "inf", "1e-45", "17.5"}, {"1,5", "0x10", "1e39", "", "one"}},
-        {"bool", {"0", "1", "no", "yes", "off", "on", "false", "true"},
-         {"Yes", "TRUE", "y", "2", "", "yes "}},
-        {"one-of(auto, 1,6 ,11)", {"auto", "1", "6", "11"}, {"Auto", "", "1 ", "6,11", "auto,1"}},
-        {"ipv4", {"0.0.0.0", "255.255.255.255", "192.168.1.1"},
-         {"256.1.1.1", "1.2.3", "1.2.3.4.5", "01.2.3.4", "1..2.3", "1.2.3.4 ", "", "a.b.c.d",
-          "1.2.3.-4", "1.2.3.4/8", "1111.2.3.4"}},
-        {"ipv6",
-         {"::", "::1", "1::", "fe80::1", "2001:db8::8a2e:370:7334",
-          "2001:0db8:0000:0000:0000:ff00:0042:8329", "ABCD:ef01::1", "::ffff:192.0.2.1",
-          "64:ff9b::192.0.2.33", "1:2:3:4:5:6:1.2.3.4", "1:2:3:4:5:6:7::", "::2:3:4:5:6:7:8",
-          "1:2:3:4:5:6::8"},
-         {"", ":", ":::", "1:2:3:4:5:6:7", "1:2:3:4:5:6:7:8:9", "1:2:3:4:5:6:7:8::", "1:::2",
-          "1::2::3", ":1::2", "1::2:", "12345::1", "g::1", "fe80::1%eth0", "[::1]",
-          "::ffff:256.1.1.1", "1.2.3.4", "1:2:3:4:5:6:7:1.2.3.4", "::1.2.3", "1.2.3.4::"}},
-        {"ip", {"10.0.0.1", "::1"}, {"router", "", "10.0.0.1/8"}},
-        {"cidr", {"10.0.0.0/8", "0.0.0.0/0", "192.168.1.1/32", "2001:db8::/32", "::/0", "::1/128"},
-         {"10.0.0.0/33", "10.0.0.0", "10.0.0.0/", "10.0.0.0/08", "::/129", "10.0.0.0/8/8", "/8",
-          "10.0.0.0/-1"}},
-        {"mac", {"00:1a:2B:3c:4D:5e", "00-1A-2B-3C-4D-5E", "ff:ff:ff:ff:ff:ff"},
-         {"00:1a:2b-3c:4d:5e", "001a.2b3c.4d5e", "001a2b3c4d5e", "0:1a:2b:3c:4d:5e",
-          "00:1a:2b:3c:4d", "00:1a:2b:3c:4d:5e:6f", "00:1a:2b:3c:4d:5g", "00 1a 2b 3c 4d 5e",
-          "00.1a.2b.3c.4d.5e", ""}},
-        {"port", {"1", "80", "080", "65535"},
-         {"0", "65536", "-1", "+80", "", "80a", "99999999999999999999"}},
-        {"port-range", {"80", "1-65535", "8000-8000"},
-         {"90-80", "0-10", "1-65536", "-", "80-", "-80", "1-2-3", "80 - 90"}},
-        {"hostname",
-         {"router", "br210-living-room", "a.b.c", label63, "1.2.3.4", "xn--bcher-kva.example",
-          label63 + "." + label63 + "." + label63 + "." + std::string(61, 'a')},
-         {"", "-a", "a-", "a_b", "a..b", ".a", "a.", label63 + "a", "a b",
-          label63 + "." + label63 + "." + label63 + "." + std::string(62, 'a')}},
-        {"path", {"/", "/etc/device.conf"}, {"", "etc/device.conf", "./x", " /x"}},
-        {"or(port,one-of(auto))", {"auto", "80"}, {"0", "Auto", ""}},
-        {"or(ipv4, or(ipv6, hostname))", {"10.0.0.1", "::1", "router"}, {"a_b", ""}},
-    };
-    for (const auto &c : cases) {
+    return node.words == nullptr ? "" : std::string(node.words, node.words_size);
+}
+
+// The nodes of a parsed type from its root on, as C code would write them.
+TEST(Datatype, ParsesEachTypeIntoTheNodesThatCWrites)
+{
+    for (const datatype_case &c : datatype_cases) {
         SCOPED_TRACE(c.type);
         parsed_type type;
         parse(c.type, type);
         ASSERT_TRUE(type.ok) << (type.error.what != nullptr ? type.error.what : "out of memory");
-        for (const std::string &value : c.accepted) {
-            EXPECT_TRUE(datatype_accepts(type.pool, type.root, value.c_str())) << '"' << value << '"';
+        const std::size_t root = type.line.root;
+        std::size_t count = 1;
+        while (count < 6 && c.nodes[count].kind != CONFIG_TYPE_TEXT) {
+            ++count; // the cases' nodes beyond the last are zero: a text
         }
-        for (const std::string &value : c.refused) {
-            EXPECT_FALSE(datatype_accepts(type.pool, type.root, value.c_str())) << '"' << value << '"';
+        ASSERT_EQ(type.pool.count - root, count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const config_type &got = type.pool.nodes[root + i];
+            const config_type &want = c.nodes[i];
+            SCOPED_TRACE(i);
+            EXPECT_EQ(got.kind, want.kind);
+            EXPECT_EQ(got.bounded, want.bounded);
+            EXPECT_EQ(got.low, want.low);
+            EXPECT_EQ(got.high, want.high);
+            EXPECT_EQ(words_of(got), words_of(want));
+            EXPECT_EQ(got.first, want.first == 0 ? 0 : root + want.first);
+            EXPECT_EQ(got.next, want.next == 0 ? 0 : root + want.next);
+        }
+        EXPECT_EQ(described(type), c.phrase);
+        for (const char *value : c.accepted) {
+            if (value != nullptr) {
+                EXPECT_TRUE(datatype_accepts(type.pool, root, value)) << '"' << value << '"';
+            }
+        }
+        for (const char *value : c.refused) {
+            if (value != nullptr) {
+                EXPECT_FALSE(datatype_accepts(type.pool, root, value)) << '"' << value << '"';
+            }
         }
     }
 }
 
-TEST(Datatype, SaysWhatItAccepts)
+// The header counts as blanks, between one-of's words, what the grammar
+// trims from names and values.
+TEST(Datatype, BlanksAreTheGrammars)
+{
+    for (int c = 0; c < 256; ++c) {
+        EXPECT_EQ(config_type_impl_blank(static_cast<char>(c)) != 0,
+                  brelparser::is_blank(static_cast<char>(c)))
+            << c;
+    }
+}
+
+// A type's words are escaped as any text of a message.
+TEST(Datatype, SaysWhatItAcceptsEscaped)
+{
+    parsed_type type;
+    parse("one-of(a\x1b[2J, b\tc)", type);
+    ASSERT_TRUE(type.ok);
+    EXPECT_EQ(described(type), "one of a\\x1b[2J, b\\tc");
+}
+
+// A type's text with "required" or a default after it: the rest of the
+// line, or what lies between the double quotes that begin and end it.
+TEST(Datatype, ReadsRequiredAndDefaults)
 {
     const struct {
-        const char *type;
+        const char *text;
         const char *phrase;
         bool required;
+        const char *default_text; // null: none
     } cases[] = {
-        {"range(576,9000) required", "an integer in 576..9000", true},
-        {"range(576, 9000)", "an integer in 576..9000", false},
-        {"  text(1,32)   required", "a text of 1..32 bytes", true},
-        {"int", "a 32-bit integer", false},
-        {"one-of(auto, 1,6)", "one of auto, 1, 6", false},
-        {"or(port,one-of(auto),ipv6)", "a port (1..65535) or one of auto or an IPv6 address", false},
+        {"range(576,9000) required", "an integer in 576..9000", true, nullptr},
+        {"range(576, 9000)", "an integer in 576..9000", false, nullptr},
+        {"  text(1,32)   required", "a text of 1..32 bytes", true, nullptr},
+        {"range(576,9000) default 1500", "an integer in 576..9000", false, "1500"},
+        {"text default  Living Room ", "a text", false, "Living Room"},
+        {"text(1,32)\tdefault \"Living Room\"", "a text of 1..32 bytes", false, "Living Room"},
+        {"text default \" say \"hi\" \"", "a text", false, " say \"hi\" "},
+        {"text default \"\"", "a text", false, ""},
+        {"text default \"#f00\"", "a text", false, "#f00"},
+        {"text default a\\b", "a text", false, "a\\b"},
+        {"or(port,one-of(auto)) default auto", "a port (1..65535) or one of auto", false, "auto"},
+        {"text default required", "a text", false, "required"},
+        {"text default default", "a text", false, "default"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.type);
+        SCOPED_TRACE(c.text);
         parsed_type type;
-        parse(c.type, type);
-        ASSERT_TRUE(type.ok);
+        parse(c.text, type);
+        ASSERT_TRUE(type.ok) << (type.error.what != nullptr ? type.error.what : "out of memory");
         EXPECT_EQ(described(type), c.phrase);
-        EXPECT_EQ(type.required, c.required);
+        EXPECT_EQ(type.line.required, c.required);
+        EXPECT_EQ(type.line.has_default, c.default_text != nullptr);
+        if (c.default_text != nullptr) {
+            EXPECT_EQ(type.line.default_text, c.default_text);
+        }
     }
 }
 
@@ -175,6 +188,14 @@ TEST(Datatype, RefusesAWrongTypeAndSaysWhere)
         {"int requird", "unexpected %s after the type", "requird"},
         {"int required yes", "unexpected %s after the type", "required yes"},
         {"int,port", "unexpected %s after the type", ",port"},
+        {"int defaults 5", "unexpected %s after the type", "defaults 5"},
+        {"int default", "%s needs a value", "default"},
+        {"int default   ", "%s needs a value", "default"},
+        {"int required default 5", "%s: a required key takes no default", "required default 5"},
+        {"int required  default", "%s: a required key takes no default", "required  default"},
+        {"text default \"a", "no closing quote in the default %s", "\"a"},
+        {"text default \"", "no closing quote in the default %s", "\""},
+        {"text default \"a\" b", "no closing quote in the default %s", "\"a\" b"},
         {deep, "types nested too deeply at %s", too_deep},
     };
     for (const auto &c : cases) {
@@ -185,6 +206,10 @@ TEST(Datatype, RefusesAWrongTypeAndSaysWhere)
         ASSERT_NE(type.error.what, nullptr);
         EXPECT_STREQ(type.error.what, c.what);
         EXPECT_EQ(type.error.near, c.near);
+        // What the message quotes is part of the schema's text (check_fuzz).
+        const std::string_view near = type.error.near;
+        EXPECT_TRUE(near.empty() || (near.data() >= type.text.data() &&
+                                     near.data() + near.size() <= type.text.data() + type.text.size()));
     }
 }
 

@@ -2,7 +2,9 @@
 // C linkage: these calls must bind to the library's undecorated names.
 #include "brelconfig.h"
 #include "brelconfig_strict.h"
+#include "brelconfig_types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -23,6 +25,17 @@ int header_cxx_strict_reads(const config_t *handle)
                    config_strict_getflt(handle, "wireless", "tx_power_dbm", &real) == CONFIG_READ_OK
                ? number
                : -1;
+}
+
+static_assert(std::is_same_v<decltype(&config_type_accepts),
+                             int (*)(const config_type *, std::size_t, const char *)>);
+
+int header_cxx_types(const char *value)
+{
+    static const config_type mtu[] = {{CONFIG_TYPE_RANGE, 0, 576, 9000, nullptr, 0, 0, 0}};
+    char words[32];
+    return config_type_accepts(mtu, 0, value) +
+           static_cast<int>(config_type_describe(mtu, 0, words, sizeof words));
 }
 
 int header_cxx_reads(const char *path)

@@ -84,7 +84,8 @@ run_installed(${WORK}/cxx/build/consumer "${expected}" ${EXAMPLE})
 foreach(call config_open config_refresh config_close
              config_getstr config_getint config_getbool config_getflt
              config_strict_getint config_strict_getflt config_strict_getbool
-             config_strict_readint config_strict_readflt config_read_status_text)
+             config_strict_readint config_strict_readflt config_read_status_text
+             config_type_accepts config_type_describe config_type_name config_type_truth)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env MANWIDTH=80 ${MAN} -l ${prefix}/${MANDIR}/man3/${call}.3
     WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status OUTPUT_VARIABLE page ERROR_VARIABLE err)
   if(NOT status EQUAL 0 OR NOT err STREQUAL "" OR NOT page MATCHES "NAME.*${call}.*SYNOPSIS")
@@ -95,7 +96,8 @@ message(STATUS "the per-call manual pages open with man -l")
 
 # Every page by the name a reader types, as man finds it in the prefix.
 foreach(request "1;brelconfig;man1/brelconfig.1" "3;brelconfig;man3/brelconfig.3"
-                "5;brelconfig;man5/brelconfig.5" "any;brelconfig.hpp;man3/brelconfig.hpp.3")
+                "5;brelconfig;man5/brelconfig.5" "any;brelconfig.hpp;man3/brelconfig.hpp.3"
+                "5;brelconfig-schema;man5/brelconfig-schema.5")
   list(GET request 0 section)
   if(section STREQUAL "any")
     set(section "")
@@ -112,7 +114,7 @@ foreach(request "1;brelconfig;man1/brelconfig.1" "3;brelconfig;man3/brelconfig.3
     message(FATAL_ERROR "man ${section} ${name} gave status ${status}, ${where}, errors '${err}'")
   endif()
 endforeach()
-message(STATUS "man finds brelconfig(1), (3), (5) and brelconfig.hpp(3) in the prefix")
+message(STATUS "man finds brelconfig(1), (3), (5), brelconfig.hpp(3) and brelconfig-schema(5) in the prefix")
 
 # 2. An absolute library folder outside the prefix.
 set(abs ${WORK}/absolute)

@@ -8,6 +8,8 @@
 // --parser as for tool_tests: with the three-call parser, which reads
 // quotes and inline comments as text, a change it would read otherwise must
 // be refused with the file unchanged.
+#include "datatype_cases.h"
+#include "finding_lines.h"
 #include "scratch_file.h"
 #include "spawn_captured.h"
 
@@ -695,6 +697,186 @@ TEST(ToolChange, WritersThatWaitForTheLockLoseNothing)
             EXPECT_EQ(got.status, 0) << key << " is lost";
         }
         EXPECT_EQ(entries(dir), names{"shared.conf"});
+    }
+}
+
+// A value that the three-call parser, which knows no quotes, cannot be
+// written as: the tool refuses to write it there (exit 2).
+bool needs_quotes(const std::string &value)
+{
+    if (value.empty()) {
+        return false;
+    }
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    bool marks = false;
+    for (std::size_t i = 1; i < value.size(); ++i) {
+        marks = marks || ((value[i] == '#' || value[i] == ';') && blank(value[i - 1]));
+    }
+    return marks || blank(value.front()) || blank(value.back()) || value[0] == '"' ||
+           value[0] == '#' || value[0] == ';';
+}
+
+// Every case of the datatypes' table through set --schema, the values a
+// type accepts in one set and those it refuses in another: the header's
+// judgement is the tool's, with the words each refusal prints, and the
+// file is untouched byte for byte. What set wrote passes check --schema.
+TEST(ToolChangeSchema, EachTypeAcceptsAndRefusesAsTheHeaderJudges)
+{
+    const std::string dir = folder("types");
+    const std::string schema = dir + "/types.schema";
+    const std::string file = dir + "/types.conf";
+    std::string types;
+    unsigned long line = 0;
+    std::vector<std::string> accepted{"set", "--schema", schema, file};
+    std::vector<std::string> refused{"set", "--schema", schema, file};
+    std::string refusals;
+    for (int i = 0; i < datatype_case_count; ++i) {
+        const datatype_case &c = datatype_cases[i];
+        const std::string section = "t" + std::to_string(i);
+        types += "[" + section + "]\n";
+        ++line;
+        for (int k = 0; k < 16 && c.accepted[k] != nullptr; ++k) {
+            if (parser != parser_kind::tree && needs_quotes(c.accepted[k])) {
+                continue;
+            }
+            const std::string key = "a" + std::to_string(k);
+            types += key + " = " + c.type + "\n";
+            ++line;
+            accepted.insert(accepted.end(), {section, key, c.accepted[k]});
+        }
+        for (int k = 0; k < 24 && c.refused[k] != nullptr; ++k) {
+            const std::string key = "r" + std::to_string(k);
+            types += key + " = " + c.type + "\n";
+            ++line;
+            refused.insert(refused.end(), {section, key, c.refused[k]});
+            // The three-call parser tells no lines, of the schema either.
+            const std::string schema_line = parser == parser_kind::minimal ? "" : ":" + std::to_string(line);
+            refusals += "set: " + section + " " + key + ": \"" + c.refused[k] + "\" is not " + c.phrase +
+                        " (" + schema + schema_line + ")\n";
+        }
+    }
+    put(schema, types);
+    const outcome made = run(accepted);
+    EXPECT_EQ(made.err, "");
+    EXPECT_EQ(made.status, 0);
+    const outcome checked = run({"check", "--schema", schema, file});
+    EXPECT_EQ(checked.err, "");
+    EXPECT_EQ(checked.status, 0);
+    const std::string before = read_text(file);
+    const outcome got = run(refused);
+    EXPECT_EQ(got.err, refusals);
+    EXPECT_EQ(got.status, 3);
+    EXPECT_EQ(read_text(file), before);
+    EXPECT_EQ(entries(dir), (names{"types.conf", "types.schema"}));
+}
+
+// What set, unset and merge refuse with a schema, and what they let pass:
+// each case from the same file, which a refusal leaves byte for byte.
+TEST(ToolChangeSchema, RefusesWhatTheSchemaDoesNotAllowAndWritesNothing)
+{
+    const std::string dir = folder("schema");
+    const std::string s = put(dir + "/device.schema", "# the device\n"
+                                                      "model = text(1,16) required\n"
+                                                      "[network]\n"
+                                                      "lan_mtu = range(576,9000) required\n"
+                                                      "proto = one-of(dhcp,static) default dhcp\n"
+                                                      "dns = text\n"
+                                                      "[vlan*]\n"
+                                                      "id = range(1,4094) required\n"
+                                                      "ports = text(1,64) required\n");
+    const std::string good = "model = br\n[network]\nlan_mtu = 1500\nproto = dhcp\n"
+                             "[vlan10]\nid = 10\nports = 1 2\n";
+    // An old file with old mistakes: a wrong value, a key and a section that
+    // the schema does not name, a required key missing.
+    const std::string old = "[network]\nlan_mtu = 15OO\nmtu6 = 1280\n[vpn]\non = 1\n";
+    const std::string file = dir + "/device.conf";
+    const std::string at = "(" + s + ":";
+    const struct {
+        const char *name;
+        std::string before;
+        std::vector<std::string> args; // FILE after the options, then the operands
+        int status;
+        std::string err;
+        std::optional<std::string> after = {}; // when the file changes
+        std::string input = {};
+    } cases[] = {
+        {"a good value", good, {"set", "--schema", s, "FILE", "network", "lan_mtu", "1400"}, 0, "",
+         replaced(good, "1500", "1400")},
+        {"a wrong value", good, {"set", "--schema", s, "FILE", "network", "lan_mtu", "15OO"}, 3,
+         "set: network lan_mtu: \"15OO\" is not an integer in 576..9000 " + at + "4)\n"},
+        {"one wrong among good ones", good,
+         {"set", "--schema=" + s, "FILE", "network", "lan_mtu", "1400", "network", "proto", "pppoe",
+          "vlan10", "id", "11"},
+         3, "set: network proto: \"pppoe\" is not one of dhcp, static " + at + "5)\n"},
+        {"a key that the schema does not name", good,
+         {"set", "--schema", s, "FILE", "network", "mtu", "1400"}, 3,
+         "set: network mtu: key \"mtu\" in section \"network\" is not in the schema (" + s + ")\n"},
+        {"a section that the schema does not name", good,
+         {"set", "--schema", s, "FILE", "vpn", "on", "1"}, 3,
+         "set: vpn on: section \"vpn\" is not in the schema (" + s + ")\n"},
+        {"a required key removed", good, {"unset", "--schema", s, "FILE", "network", "lan_mtu"}, 3,
+         "unset: network lan_mtu: section \"network\": required key \"lan_mtu\" is missing " + at + "4)\n"},
+        {"the section \"\" removed with its required key", good,
+         {"unset", "--schema", s, "FILE", "", "model"}, 3,
+         "unset:  model: section \"\": required key \"model\" is missing " + at + "2)\n"},
+        {"a key that is not required removed", good, {"unset", "--schema", s, "FILE", "network", "proto"},
+         0, "", replaced(good, "proto = dhcp\n", "")},
+        {"a required key of a pattern's section that stays", good,
+         {"unset", "--schema", s, "FILE", "vlan10", "id"}, 3,
+         "unset: vlan10 id: section \"vlan10\": required key \"id\" is missing " + at + "8)\n"},
+        {"a pattern's section removed whole", good,
+         {"unset", "--schema", s, "FILE", "vlan10", "id", "vlan10", "ports"}, 0, "",
+         replaced(good, "id = 10\nports = 1 2\n", "")},
+        {"an absent key removed", good, {"unset", "--schema", s, "FILE", "network", "dns"}, 1, ""},
+        {"merge: one wrong entry among good ones", good, {"merge", "--schema", s, "FILE", "-"}, 3,
+         "(standard input):5: key \"id\" in section \"vlan10\": \"0\" is not an integer in 1..4094 " + at +
+             "8)\n",
+         std::nullopt, "[network]\nlan_mtu = 1400\ndns = x\n[vlan10]\nid = 0\n"},
+        {"merge: a key that the schema does not name", good, {"merge", "--schema", s, "FILE", "-"}, 3,
+         "(standard input):2: key \"lan_mtu6\" in section \"network\" is not in the schema (" + s + ")\n",
+         std::nullopt, "[network]\nlan_mtu6 = 1400\n"},
+        {"merge of good entries", good, {"merge", "--schema", s, "FILE", "-"}, 0, "",
+         replaced(good, "proto = dhcp\n", "proto = dhcp\ndns = x\n"), "[network]\ndns = x\n"},
+        // A new section without its required keys, as a script may build
+        // one key at a time; --strict asks for the whole file.
+        {"a new section", good, {"set", "--schema", s, "FILE", "vlan20", "id", "20"}, 0, "",
+         good + "\n[vlan20]\nid = 20\n"},
+        {"a new section under --strict", good,
+         {"set", "--strict", "--schema", s, "FILE", "vlan20", "id", "20"}, 3,
+         "FILE: section \"vlan20\": required key \"ports\" is missing " + at + "9)\n"},
+        {"a whole new section under --strict", good,
+         {"set", "--strict", "--schema", s, "FILE", "vlan20", "id", "20", "vlan20", "ports", "3"}, 0, "",
+         good + "\n[vlan20]\nid = 20\nports = 3\n"},
+        // Old mistakes do not stop a change that does not touch them.
+        {"an old file", old, {"set", "--schema", s, "FILE", "network", "proto", "static"}, 0, "",
+         replaced(old, "mtu6 = 1280\n", "mtu6 = 1280\nproto = static\n")},
+        {"an old mistake made again", old, {"set", "--schema", s, "FILE", "network", "lan_mtu", "15OO"}, 3,
+         "set: network lan_mtu: \"15OO\" is not an integer in 576..9000 " + at + "4)\n"},
+        {"an old file under --strict", old,
+         {"set", "--schema", s, "--strict", "FILE", "network", "proto", "static"}, 3,
+         "FILE:2: key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000 " + at +
+             "4)\n"
+             "FILE:3: key \"mtu6\" in section \"network\" is not in the schema (" + s + ")\n"
+             "FILE:4: section \"vpn\" is not in the schema (" + s + ")\n"
+             "FILE: section \"\": required key \"model\" is missing " + at + "2)\n"},
+        {"an old file mended under --strict", "[network]\nlan_mtu = 15OO\n",
+         {"merge", "--strict", "--schema", s, "FILE", "-"}, 0, "",
+         "model = br\n[network]\nlan_mtu = 1500\n", "model = br\n[network]\nlan_mtu = 1500\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        put(file, c.before);
+        std::vector<std::string> args = c.args;
+        std::replace(args.begin(), args.end(), std::string("FILE"), file);
+        const outcome got = run(args, c.input);
+        std::string err = c.err;
+        for (std::size_t at_file; (at_file = err.find("FILE")) != std::string::npos;) {
+            err.replace(at_file, 4, file);
+        }
+        EXPECT_EQ(got.err, parser == parser_kind::minimal ? without_lines(err) : err);
+        EXPECT_EQ(got.status, c.status);
+        EXPECT_EQ(read_text(file), c.after.value_or(c.before));
+        EXPECT_EQ(entries(dir), (names{"device.conf", "device.schema"}));
     }
 }
 

@@ -9,6 +9,7 @@
 // with the three calls only (which reads quotes and inline comments as
 // text, and tells no lines or causes), or a platform's, for which rows
 // whose outcome depends on the parser are left out.
+#include "finding_lines.h"
 #include "scratch_file.h"
 #include "spawn_captured.h"
 #include "strict_cases.h"
@@ -979,27 +980,6 @@ TEST(ToolCheckWarn, AFileThatDoesNotLoadIsJudgedAfterWhyItDoesNot)
     });
 }
 
-// Minimal parser: no lines in the parser's records, so none in a finding
-// about an entry.
-std::string without_lines(std::string text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == ':' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9') {
-            std::size_t j = i + 1;
-            while (j < text.size() && text[j] >= '0' && text[j] <= '9') {
-                ++j;
-            }
-            if (j < text.size() && (text[j] == ':' || text[j] == ')')) {
-                i = j - 1;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
-}
-
 const std::string schema_text = "# kinds of values\n"
                                 "model = text(1,16) required\n"
                                 "\n"
@@ -1184,6 +1164,19 @@ TEST(ToolCheckSchema, AWrongSchemaExitsSixtyFourWithItsLine)
          " key \"b\": unknown type \"\"int\"\""},
         {"a = int\na = bool\n", "2: key \"a\" repeats in section \"\" (first on line 1)",
          " key \"a\" repeats in section \"\""},
+        // A default must be of its key's type, and a required key has none.
+        {"[n]\nmtu = range(576,9000) default 15OO\n",
+         "2: key \"mtu\": default \"15OO\" is not an integer in 576..9000",
+         " key \"mtu\": default \"15OO\" is not an integer in 576..9000"},
+        {"[n]\nssid = text(1,4) default \"Living Room\"\n",
+         "2: key \"ssid\": default \"Living Room\" is not a text of 1..4 bytes",
+         " key \"ssid\": default \"Living Room\" is not a text of 1..4 bytes"},
+        {"[n]\nmtu = int required default 5\n",
+         "2: key \"mtu\": \"required default 5\": a required key takes no default",
+         " key \"mtu\": \"required default 5\": a required key takes no default"},
+        {"[n]\nname = text default \" x\n",
+         "2: key \"name\": no closing quote in the default \"\" x\"",
+         " key \"name\": no closing quote in the default \"\" x\""},
     };
     const std::string conf = fixture("values.conf");
     int n = 0;
@@ -1199,9 +1192,17 @@ TEST(ToolCheckSchema, AWrongSchemaExitsSixtyFourWithItsLine)
         EXPECT_EQ(got.status, 64);
     }
     const std::string gone = fixture("missing.schema");
+    // A header without its '[' that made the repeat: said beside it (a
+    // case that check_fuzz found).
+    const std::string behind = scratch_file("behind.schema", "[a]\nk = int\nb]\nk = int\n");
+    const std::string header = "brelconfig: " + behind +
+                               ":3: line reads as key \"b]\", not as a section header (did you mean \"[b]\"?)\n";
     expect_cases({
         {{"check", "--schema", gone, conf}, {"", "brelconfig: " + gone + ": No such file or directory\n", 64},
          expected{"", "brelconfig: " + gone + ": does not load: No such file or directory\n", 64}},
+        {{"check", "--schema", behind, conf},
+         {"", "brelconfig: " + behind + ":4: key \"k\" repeats in section \"a\" (first on line 2)\n" + header, 64},
+         expected{"", "brelconfig: " + behind + ": key \"k\" repeats in section \"a\"\n" + header, 64}},
     });
 }
 
@@ -1238,18 +1239,135 @@ TEST(ToolCheckSchema, TheShippedExampleAndItsSchema)
     });
 }
 
+// A schema with defaults for what get and export read: types that read
+// as numbers, a quoted default, a required key, a pattern's section.
+const std::string typed_schema = "model = text(1,16) default \"BR 210\"\n"
+                                 "serial = text\n"
+                                 "[network]\n"
+                                 "lan_mtu = range(576,9000) default 1500\n"
+                                 "dhcp = bool default yes\n"
+                                 "tx = float default 17.5\n"
+                                 "port = port\n"
+                                 "proto = one-of(dhcp,static) required\n"
+                                 "[vlan*]\n"
+                                 "id = range(1,4094) required\n"
+                                 "name = text default \"#guests \"\n";
+const std::string typed_conf = "[network]\n"
+                               "lan_mtu = 1400\n"
+                               "dhcp = off\n"
+                               "port = 080\n"
+                               "proto = static\n"
+                               "extra = 1\n"
+                               "[vlan10]\n"
+                               "id = 10\n";
+
+// export --schema: a line for each key that the schema names, the file's
+// value or the default, in the schema's order; a key that the schema does
+// not name is left out with a warning; a wrong value, a missing required
+// key or a section that the schema does not name prints nothing, exit 3.
+TEST(ToolExportSchema, ExportsWhatTheSchemaNamesTypedAndDefaulted)
+{
+    const std::string s = scratch_file("typed.schema", typed_schema);
+    const std::string conf = scratch_file("typed.conf", typed_conf);
+    const std::string bad = scratch_file("typed_bad.conf", "[network]\nlan_mtu = 15OO\nproto = dhcp\n");
+    const std::string extra = conf + ":6: warning: key \"extra\" in section \"network\" is not in the schema [unknown-key]\n";
+    const std::string network = "lan_mtu='1400'\ndhcp='off'\ntx='17.5'\nport='080'\nproto='static'\n";
+    expect_cases({
+        {{"export", "--schema", s, conf, "network"}, {network, extra, 0},
+         expected{network, without_lines(extra), 0}},
+        {{"export", "--prefix", "net_", "--schema=" + s, conf, "network"},
+         {"net_lan_mtu='1400'\nnet_dhcp='off'\nnet_tx='17.5'\nnet_port='080'\nnet_proto='static'\n", extra, 0},
+         expected{"net_lan_mtu='1400'\nnet_dhcp='off'\nnet_tx='17.5'\nnet_port='080'\nnet_proto='static'\n",
+                  without_lines(extra), 0}},
+        // A section that the file lacks: its defaults; a key without one is left out.
+        {{"export", "--schema", s, conf, ""}, {"model='BR 210'\n", "", 0}},
+        {{"export", "--schema", s, conf, "vlan10"}, {"id='10'\nname='#guests '\n", "", 0}},
+        {{"export", "--schema", s, conf, "vlan20"},
+         {"", conf + ": section \"vlan20\": required key \"id\" is missing (" + s + ":10)\n", 3},
+         expected{"", conf + ": section \"vlan20\": required key \"id\" is missing (" + s + ")\n", 3}},
+        {{"export", "--schema", s, bad, "network"},
+         {"", bad + ":2: key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000 (" + s + ":4)\n", 3},
+         expected{"", bad + ": key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000 (" + s + ")\n", 3}},
+        {{"export", "--schema", s, conf, "vpn"}, {"", conf + ": section \"vpn\" is not in the schema (" + s + ")\n", 3}},
+        {{"export", "--schema", fixture("missing.schema"), conf, "network"},
+         {"", "brelconfig: " + fixture("missing.schema") + ": No such file or directory\n", 64},
+         expected{"", "brelconfig: " + fixture("missing.schema") + ": does not load: No such file or directory\n", 64}},
+    });
+}
+
+// get --schema reads as the key's type: an integer type as --int --strict,
+// float as --float --strict, bool as 1 or 0; the default stands in for an
+// absent key, and --default before it.
+TEST(ToolGetSchema, ReadsAsTheTypeSaysWithTheSchemasDefault)
+{
+    const std::string s = scratch_file("typed.schema", typed_schema);
+    const std::string conf = scratch_file("typed.conf", typed_conf);
+    const std::string bad = scratch_file("typed_bad.conf", "[network]\nlan_mtu = 15OO\nproto = dhcp\n");
+    const std::string usage_line = "usage: brelconfig get";
+    const auto get = [&s](std::vector<std::string> args) {
+        args.insert(args.begin(), {"get", "--schema", s});
+        return args;
+    };
+    expect_cases({
+        {get({conf, "network", "lan_mtu"}), {"1400\n", "", 0}},
+        {get({conf, "network", "dhcp"}), {"0\n", "", 0}},
+        {get({conf, "network", "port"}), {"80\n", "", 0}},
+        {get({conf, "network", "proto"}), {"static\n", "", 0}},
+        {get({conf, "network", "tx"}), {"17.5\n", "", 0}},
+        {get({conf, "", "model"}), {"BR 210\n", "", 0}},
+        {get({conf, "vlan10", "name"}), {"#guests \n", "", 0}},
+        {get({conf, "vlan11", "name"}), {"#guests \n", "", 0}},
+        {get({"--default", "2.25", conf, "network", "tx"}), {"2.25\n", "", 0}},
+        {get({"--default", "1280", conf, "network", "lan_mtu"}), {"1400\n", "", 0}},
+        {get({"--default", "on", conf, "vlan10", "nosuch"}),
+         {"", "get: vlan10 nosuch: key \"nosuch\" in section \"vlan10\" is not in the schema (" + s + ")\n", 3}},
+        {get({conf, "", "serial"}), {"", "", 1}},
+        {get({conf, "vpn", "on"}), {"", "get: vpn on: section \"vpn\" is not in the schema (" + s + ")\n", 3}},
+        {get({conf, "vlan20", "id"}),
+         {"", conf + ": section \"vlan20\": required key \"id\" is missing (" + s + ":10)\n", 3},
+         expected{"", conf + ": section \"vlan20\": required key \"id\" is missing (" + s + ")\n", 3}},
+        {get({bad, "network", "lan_mtu"}),
+         {"", bad + ": key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000 (" + s + ":4)\n", 3},
+         expected{"", bad + ": key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000 (" + s + ")\n", 3}},
+    });
+    // A --default of the wrong type is the caller's mistake, found whether
+    // or not the key exists; --schema reads the type itself.
+    const struct {
+        std::vector<std::string> args;
+        std::string first_line;
+    } usage_cases[] = {
+        {get({"--default", "15OO", conf, "network", "lan_mtu"}),
+         "brelconfig: --default \"15OO\" is not an integer in 576..9000\n"},
+        {{"get", "--int", "--schema", s, conf, "network", "lan_mtu"},
+         "brelconfig: --schema and --int exclude each other\n"},
+        {{"get", "--schema", s, "--strict", conf, "network", "lan_mtu"},
+         "brelconfig: --schema and --strict exclude each other\n"},
+        {get({"--schema", s, conf, "network", "lan_mtu"}), "brelconfig: '--schema' given twice\n"},
+    };
+    for (const auto &c : usage_cases) {
+        SCOPED_TRACE(c.first_line);
+        const outcome got = run(c.args);
+        EXPECT_EQ(got.status, 64);
+        EXPECT_EQ(got.out, "");
+        EXPECT_EQ(got.err.substr(0, c.first_line.size() + usage_line.size()), c.first_line + usage_line);
+    }
+}
+
 TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
 {
     const std::string usage =
         "usage: brelconfig get [--int | --float | --bool TRUE-TEXT] [--strict] [--default TEXT]\n"
         "                      FILE SECTION KEY\n"
+        "       brelconfig get --schema SCHEMA [--default TEXT] FILE SECTION KEY\n"
         "       brelconfig show FILE [SECTION]\n"
-        "       brelconfig export [--prefix PREFIX] FILE SECTION\n"
+        "       brelconfig export [--prefix PREFIX] [--schema SCHEMA] FILE SECTION\n"
         "       brelconfig check [--warn] [--strict] [--no-warn=RULE]...\n"
         "                        [--schema SCHEMA] FILE...\n"
-        "       brelconfig set [--report] FILE SECTION KEY VALUE [SECTION KEY VALUE]...\n"
-        "       brelconfig unset [--report] FILE SECTION KEY [SECTION KEY]...\n"
-        "       brelconfig merge [--report] FILE CHANGES\n"
+        "       brelconfig set [--report] [--schema SCHEMA [--strict]]\n"
+        "                      FILE SECTION KEY VALUE [SECTION KEY VALUE]...\n"
+        "       brelconfig unset [--report] [--schema SCHEMA [--strict]]\n"
+        "                        FILE SECTION KEY [SECTION KEY]...\n"
+        "       brelconfig merge [--report] [--schema SCHEMA [--strict]] FILE CHANGES\n"
         "       brelconfig --help | --version\n";
     const auto wrong = [&usage](const std::string &what) -> expected {
         return {"", "brelconfig: " + what + "\n" + usage, 64};
@@ -1314,6 +1432,12 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
         {{"merge", example}, wrong("merge needs FILE CHANGES")},
         {{"merge", example, "-", "x"}, wrong("unexpected operand 'x'")},
         {{"merge", "-", example}, wrong("merge cannot change standard input")},
+        {{"set", "--strict", example, "a", "b", "c"}, wrong("--strict needs --schema")},
+        {{"set", "--strict", "--strict", "--schema", "s", example, "a", "b", "c"},
+         wrong("'--strict' given twice")},
+        {{"unset", "--schema"}, wrong("--schema needs SCHEMA")},
+        {{"merge", "--schema", "a", "--schema=b", example, "-"}, wrong("'--schema' given twice")},
+        {{"export", "--schema", "a", "--schema", "b", example, "a"}, wrong("'--schema' given twice")},
         {{"--version"}, {"brelconfig " BRELCONFIG_VERSION "\n", "", 0}},
     });
     const outcome help = run({"--help"});

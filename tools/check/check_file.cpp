@@ -1,5 +1,6 @@
 #include "check_file.h"
 
+#include "check_schema.h"
 #include "diagnose.h"
 #include "exit_status.h"
 #include "lint.h"

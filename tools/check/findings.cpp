@@ -1,7 +1,5 @@
 #include "findings.h"
 
-#include "printable.h"
-
 namespace {
 
 constexpr const char *names[rule_count] = {
@@ -56,18 +54,4 @@ void check_report::begin_violation(unsigned long line) noexcept
 {
     ++violations_;
     where(line);
-}
-
-void check_report::end_violation(const char *schema, unsigned long schema_line) noexcept
-{
-    if (schema_line != 0) {
-        std::fprintf(out_, " (%s:%lu)\n", schema, schema_line);
-    } else {
-        std::fprintf(out_, " (%s)\n", schema);
-    }
-}
-
-void write_quoted(std::FILE *out, std::string_view text) noexcept
-{
-    std::fprintf(out, "\"%s\"", printable(text).c_str());
 }

@@ -53,10 +53,9 @@ public:
     bool begin_warning(rule r, unsigned long line) noexcept;
     void end_warning(rule r) noexcept;
 
-    // Starts a schema violation at line, for the caller to write; then
-    // end_violation with the schema's name and line.
+    // Starts a schema violation at line, for the caller to write and end
+    // (schema.h's end_finding).
     void begin_violation(unsigned long line) noexcept;
-    void end_violation(const char *schema, unsigned long schema_line) noexcept;
 
     std::FILE *out() const noexcept { return out_; }
 
@@ -72,9 +71,5 @@ private:
     std::size_t warnings_ = 0;
     std::size_t violations_ = 0;
 };
-
-// Writes text in double quotes, as messages show names and values: escaped
-// and cut as printable.h says.
-void write_quoted(std::FILE *out, std::string_view text) noexcept;
 
 #endif

@@ -1,5 +1,6 @@
 #include "option_reader.h"
 
+#include "exit_status.h"
 #include "printable.h"
 #include "text_view.h"
 #include "usage.h"
@@ -37,6 +38,29 @@ bool option_reader::is(std::string_view name, const char *placeholder, const cha
     }
     text = argv_[at_ + 1];
     taken_ = 2;
+    return true;
+}
+
+bool option_reader::is_once(std::string_view name, const char *placeholder, const char *&slot,
+                            int &status) noexcept
+{
+    const char *text = nullptr;
+    if (!is(name, placeholder, text)) {
+        return false;
+    }
+    const char *const before = slot;
+    slot = text;
+    status = failed_ ? exit_status::usage : before != nullptr ? given_twice(name.data()) : 0;
+    return true;
+}
+
+bool option_reader::is_once(std::string_view name, bool &flag, int &status) noexcept
+{
+    if (!is(name)) {
+        return false;
+    }
+    status = flag ? given_twice(name.data()) : 0;
+    flag = true;
     return true;
 }
 

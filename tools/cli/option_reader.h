@@ -8,6 +8,8 @@
 //         else if (options.is("--prefix", "PREFIX", text)) {
 //             if (options.failed()) return exit_status::usage;
 //             ...
+//         } else if (options.is_once("--schema", "SCHEMA", schema, status)) {
+//             if (status != 0) return status;
 //         } else return unknown_option(options.option());
 //     }
 //     options.operands() ... options.operand_count()
@@ -31,6 +33,13 @@ public:
     // Whether the option is name, which takes a text: then text is set, or
     // the usage error ("NAME needs PLACEHOLDER") given and failed() is true.
     bool is(std::string_view name, const char *placeholder, const char *&text) noexcept;
+
+    // Whether the option is name, to be given once: with a text
+    // (placeholder), set into slot; a flag, set to true. status is 0, or
+    // the usage status after the error: no text, or given twice.
+    bool is_once(std::string_view name, const char *placeholder, const char *&slot,
+                 int &status) noexcept;
+    bool is_once(std::string_view name, bool &flag, int &status) noexcept;
 
     bool failed() const noexcept { return failed_; }
     int operand_count() const noexcept { return argc_ - at_; }

@@ -27,26 +27,40 @@ int refuse_repeats(const change *changes, std::size_t count) noexcept
 
 } // namespace
 
-int read_change_options(option_reader &options, bool &report) noexcept
+int read_change_options(option_reader &options, change_options &out) noexcept
 {
-    report = false;
     while (options.next()) {
-        if (!options.is("--report")) {
+        int status = 0;
+        if (!options.is_once("--report", out.report, status) &&
+            !options.is_once("--strict", out.strict, status) &&
+            !options.is_once("--schema", "SCHEMA", out.schema, status)) {
             return unknown_option(options.option());
         }
-        if (report) {
-            return given_twice("--report");
+        if (status != 0) {
+            return status;
         }
-        report = true;
+    }
+    if (out.strict && out.schema == nullptr) {
+        return usage_error("--strict needs --schema");
     }
     return 0;
+}
+
+int take_schema(const change_options &options, schema &rules, change_request &request) noexcept
+{
+    if (options.schema == nullptr) {
+        return 0;
+    }
+    request.rules = &rules;
+    request.whole = options.strict;
+    return load_schema(options.schema, rules);
 }
 
 int change_by_groups(int argc, char **argv, const grouped_changes &command) noexcept
 {
     option_reader options(argc, argv);
-    bool report = false;
-    if (const int status = read_change_options(options, report); status != 0) {
+    change_options given;
+    if (const int status = read_change_options(options, given); status != 0) {
         return status;
     }
     const int group = command.remove ? 2 : 3;
@@ -74,5 +88,11 @@ int change_by_groups(int argc, char **argv, const grouped_changes &command) noex
     if (const int status = refuse_repeats(changes.get(), changes_count); status != 0) {
         return status;
     }
-    return change_file({operands[0], changes.get(), changes_count, !command.remove, report});
+    change_request request{operands[0], changes.get(), changes_count, !command.remove, given.report};
+    request.origin = {command.name, false};
+    schema rules;
+    if (const int status = take_schema(given, rules, request); status != 0) {
+        return status;
+    }
+    return change_file(request);
 }

@@ -47,14 +47,10 @@ int read_check_options(option_reader &options, check_request &request) noexcept
                 return usage_error("--no-warn: no rule '%s'", printable(text).c_str());
             }
             request.options.muted[static_cast<std::size_t>(muted)] = true;
-        } else if (options.is("--schema", "SCHEMA", text)) {
-            if (options.failed()) {
-                return exit_status::usage;
+        } else if (int status = 0; options.is_once("--schema", "SCHEMA", request.schema, status)) {
+            if (status != 0) {
+                return status;
             }
-            if (request.schema != nullptr) {
-                return given_twice("--schema");
-            }
-            request.schema = text;
         } else {
             return unknown_option(options.option());
         }

@@ -1,15 +1,20 @@
-// export [--prefix PREFIX] FILE SECTION: a section's keys as shell
-// assignments, for eval.
+// export [--prefix PREFIX] [--schema SCHEMA] FILE SECTION: a section's keys
+// as shell assignments, for eval; with a schema, the keys it names, each
+// of its type or its default.
 #include "commands.h"
 
+#include "brelconfig.h"
+#include "diagnose.h"
 #include "exit_status.h"
 #include "export.h"
+#include "check_schema.h"
 #include "listing.h"
 #include "load_operand.h"
 #include "option_reader.h"
 #include "output.h"
 #include "printable.h"
 #include "program.h"
+#include "schema.h"
 #include "usage.h"
 #include "message.h"
 
@@ -18,12 +23,61 @@
 #include <cstring>
 #include <string_view>
 
+namespace {
+
+// The keys that the schema names for section, judged, with the file's
+// value or the default (none: no entry): into out, or the exit status.
+int typed_run(const schema &rules, const loaded_file &file, const char *section, section_run &run,
+              malloc_ptr<listed_name[]> &out) noexcept
+{
+    const schema_section *governing = section_for(rules, section);
+    if (governing == nullptr) {
+        say_finding(rules, {verdict::unknown_section, nullptr, nullptr, section, nullptr, nullptr},
+                    {file.shown, 0, false});
+        return exit_status::not_passed;
+    }
+    // As check judges it, a key that the schema does not name a warning.
+    check_options warn;
+    warn.warn = true;
+    check_report report(stderr, warn, file.shown);
+    check_section(rules, *governing, run, section, 0, report);
+    if (report.failed()) {
+        return exit_status::not_passed;
+    }
+    std::size_t capacity = 0;
+    if (!reserve(out, capacity, governing->key_count)) {
+        say_errno(file.shown, ENOMEM);
+        return exit_status::not_loaded;
+    }
+    std::size_t count = 0;
+    for (std::size_t k = governing->first_key; k < governing->first_key + governing->key_count; ++k) {
+        const schema_key &key = rules.keys[k];
+        const char *value = default_of(rules, key);
+        config_getstr(file.handle.get(), section, key.name->key, &value);
+        if (value != nullptr) {
+            out[count] = *key.name;
+            out[count++].value = value;
+        }
+    }
+    run = {out.get(), out.get() + count};
+    return 0;
+}
+
+} // namespace
+
 int run_export(int argc, char **argv) noexcept
 {
     option_reader options(argc, argv);
     const char *prefix = nullptr;
+    const char *schema_path = nullptr;
     while (options.next()) {
         const char *text = nullptr;
+        if (int status = 0; options.is_once("--schema", "SCHEMA", schema_path, status)) {
+            if (status != 0) {
+                return status;
+            }
+            continue;
+        }
         if (!options.is("--prefix", "PREFIX", text)) {
             return unknown_option(options.option());
         }
@@ -44,14 +98,27 @@ int run_export(int argc, char **argv) noexcept
         return operand_error("export", "FILE SECTION", count, 2, operands);
     }
     const std::string_view name_prefix = prefix != nullptr ? prefix : "";
+    schema rules;
+    if (schema_path != nullptr) {
+        if (const int status = load_schema(schema_path, rules); status != 0) {
+            return status;
+        }
+    }
     loaded_file file;
     listing names;
-    if (!load_operand(operands[0], file) || !list_names(file, names)) {
+    if (!load_operand(operands[0], file) ||
+        list_names(file.path, file.shown, file.handle.get(),
+                   schema_path != nullptr && parser_has_diagnostics(), names) != listing_status::complete) {
         return exit_status::not_loaded;
     }
     const char *const section = operands[1];
-    const section_run run = find_section_run(names, section);
-    if (run.begin == run.end) {
+    section_run run = find_section_run(names, section);
+    malloc_ptr<listed_name[]> typed;
+    if (schema_path != nullptr) {
+        if (const int status = typed_run(rules, file, section, run, typed); status != 0) {
+            return status;
+        }
+    } else if (run.begin == run.end) {
         return exit_status::not_found;
     }
     const export_check check = check_export_names(run, name_prefix);

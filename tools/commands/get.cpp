@@ -1,5 +1,7 @@
 // get [--int | --float | --bool TRUE-TEXT] [--strict] [--default TEXT]
-//     FILE SECTION KEY: one value, as the library's getters read it.
+//     FILE SECTION KEY: one value, as the library's getters read it;
+// get [--schema SCHEMA] [--default TEXT] FILE SECTION KEY: as the key's
+//     type in the schema reads it, the schema's default standing in.
 #include "commands.h"
 
 #include "brelconfig.h"
@@ -10,6 +12,7 @@
 #include "output.h"
 #include "printable.h"
 #include "program.h"
+#include "schema.h"
 #include "usage.h"
 #include "message.h"
 
@@ -39,6 +42,7 @@ struct get_request {
     const char *true_text = nullptr;
     bool strict = false;
     const char *default_text = nullptr;
+    const char *schema = nullptr;
 };
 
 // The option that asks for type, without any "=TEXT".
@@ -61,20 +65,12 @@ int read_get_options(option_reader &options, get_request &request) noexcept
             type = value_type::floating;
         } else if (options.is("--bool", "TRUE-TEXT", text)) {
             type = value_type::boolean;
-        } else if (options.is("--strict")) {
-            if (request.strict) {
-                return given_twice("--strict");
+        } else if (int status = 0; options.is_once("--strict", request.strict, status) ||
+                                   options.is_once("--default", "TEXT", request.default_text, status) ||
+                                   options.is_once("--schema", "SCHEMA", request.schema, status)) {
+            if (status != 0) {
+                return status;
             }
-            request.strict = true;
-            continue;
-        } else if (options.is("--default", "TEXT", text)) {
-            if (options.failed()) {
-                return exit_status::usage;
-            }
-            if (request.default_text != nullptr) {
-                return given_twice("--default");
-            }
-            request.default_text = text;
             continue;
         } else {
             return unknown_option(options.option());
@@ -91,6 +87,10 @@ int read_get_options(option_reader &options, get_request &request) noexcept
         }
         request.type = type;
         request.true_text = text;
+    }
+    if (request.schema != nullptr && (request.strict || request.type != value_type::text)) {
+        return usage_error("--schema and %s exclude each other",
+                           request.strict ? "--strict" : type_option(request.type));
     }
     if (request.strict && request.type != value_type::integer &&
         request.type != value_type::floating) {
@@ -156,6 +156,52 @@ void print_found(const config_t *handle, const char *section, const char *key, c
     }
 }
 
+// With --schema: the key that the schema names, judged with --default,
+// and its type as get reads one (an integer type as --int, float as
+// --float, bool as --bool); else the exit status after a line that says
+// why.
+int find_typed(get_request &request, const char *section, const char *key, const schema &rules,
+               const schema_key *&typed) noexcept
+{
+    const judgement j = judge_entry(rules, section, key, request.default_text);
+    if (j.said == verdict::not_of_type) {
+        std::fprintf(stderr, "%s: --default ", program);
+        write_verdict(stderr, rules, j, false);
+        std::putc('\n', stderr);
+        print_usage(stderr);
+        return exit_status::usage;
+    }
+    if (j.said != verdict::passes) {
+        say_finding(rules, j, {"get", 0, true});
+        return exit_status::not_passed;
+    }
+    typed = j.key;
+    switch (rules.types.nodes[typed->type].kind) {
+    case CONFIG_TYPE_INT:
+    case CONFIG_TYPE_UINT:
+    case CONFIG_TYPE_RANGE:
+    case CONFIG_TYPE_PORT:
+        request.type = value_type::integer;
+        break;
+    case CONFIG_TYPE_FLOAT:
+        request.type = value_type::floating;
+        break;
+    case CONFIG_TYPE_BOOL:
+        request.type = value_type::boolean;
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// A bool of the schema reads as 1 for any of its true words: text itself
+// is the true text then.
+void take_truth(get_request &request, const char *text) noexcept
+{
+    request.true_text = type_truth(text) == 1 ? text : "";
+}
+
 } // namespace
 
 int run_get(int argc, char **argv) noexcept
@@ -172,17 +218,46 @@ int run_get(int argc, char **argv) noexcept
     }
     const char *const section = operands[1];
     const char *const key = operands[2];
+    schema rules;
+    const schema_key *typed = nullptr;
+    if (request.schema != nullptr) {
+        if (const int status = load_schema(request.schema, rules); status != 0) {
+            return status;
+        }
+        if (const int status = find_typed(request, section, key, rules, typed); status != 0) {
+            return status;
+        }
+    }
     loaded_file file;
     if (!load_operand(operands[0], file)) {
         return exit_status::not_loaded;
     }
     const char *value = nullptr;
     if (config_getstr(file.handle.get(), section, key, &value) == 0) {
+        if (typed != nullptr && request.default_text == nullptr) {
+            request.default_text = default_of(rules, *typed);
+            if (request.default_text == nullptr && typed->required) {
+                say_finding(rules, {verdict::missing, nullptr, typed, section, key, nullptr},
+                            {file.shown, 0, false});
+                return exit_status::not_passed;
+            }
+        }
         if (request.default_text == nullptr) {
             return exit_status::not_found;
         }
+        if (typed != nullptr) {
+            take_truth(request, request.default_text);
+        }
         print_default(request);
         return finish(exit_status::ok);
+    }
+    if (typed != nullptr) {
+        const judgement j = judge_entry(rules, section, key, value);
+        if (j.said != verdict::passes) {
+            say_finding(rules, j, {file.shown, 0, false});
+            return exit_status::not_passed;
+        }
+        take_truth(request, value);
     }
     if (request.strict && !strictly_reads(request.type, value)) {
         say(file.shown, "value \"%s\" of key \"%s\" in section \"%s\" is not %s",

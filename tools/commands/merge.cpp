@@ -1,9 +1,11 @@
-// merge [--report] FILE CHANGES: every entry of CHANGES, a file in the file
-// syntax (or "-" for standard input), set in FILE in one commit.
+// merge [--report] [--schema SCHEMA [--strict]] FILE CHANGES: every entry
+// of CHANGES, a file in the file syntax (or "-" for standard input), set in
+// FILE in one commit.
 #include "commands.h"
 
 #include "change_file.h"
 #include "change_options.h"
+#include "diagnose.h"
 #include "exit_status.h"
 #include "heap.h"
 #include "listing.h"
@@ -20,8 +22,8 @@
 int run_merge(int argc, char **argv) noexcept
 {
     option_reader options(argc, argv);
-    bool report = false;
-    if (const int status = read_change_options(options, report); status != 0) {
+    change_options given;
+    if (const int status = read_change_options(options, given); status != 0) {
         return status;
     }
     const int count = options.operand_count();
@@ -35,7 +37,9 @@ int run_merge(int argc, char **argv) noexcept
     // CHANGES loads whole, as any file, before anything is done.
     loaded_file file;
     listing names;
-    if (!load_operand(operands[1], file) || !list_names(file, names)) {
+    if (!load_operand(operands[1], file) ||
+        list_names(file.path, file.shown, file.handle.get(), parser_has_diagnostics(), names) !=
+            listing_status::complete) {
         return exit_status::not_loaded;
     }
     malloc_ptr<change[]> changes;
@@ -46,7 +50,13 @@ int run_merge(int argc, char **argv) noexcept
     }
     for (std::size_t i = 0; i < names.count; ++i) {
         const listed_name &n = names.names[i];
-        changes[i] = {n.section, n.key, n.value, false};
+        changes[i] = {n.section, n.key, n.value, false, n.line};
     }
-    return change_file({operands[0], changes.get(), names.count, true, report});
+    change_request request{operands[0], changes.get(), names.count, true, given.report};
+    request.origin = {file.shown, true};
+    schema rules;
+    if (const int status = take_schema(given, rules, request); status != 0) {
+        return status;
+    }
+    return change_file(request);
 }

@@ -1,6 +1,7 @@
 #include "convert.h"
 
 #include "brelconfig_strict.h"
+#include "brelconfig_types.h"
 
 #include <algorithm>
 #include <bit>
@@ -28,6 +29,16 @@ bool strict_int(const char *text, int32_t &value) noexcept
 bool strict_float(const char *text, float &value) noexcept
 {
     return config_strict_readflt(text, &value) == CONFIG_READ_OK;
+}
+
+bool type_accepts(const config_type *types, std::size_t at, const char *value) noexcept
+{
+    return config_type_accepts(types, at, value) != 0;
+}
+
+int type_truth(const char *value) noexcept
+{
+    return config_type_truth(value);
 }
 
 void print_float(std::FILE *out, float value) noexcept

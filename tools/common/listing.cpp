@@ -202,3 +202,10 @@ section_run find_section_run(const listing &names, const char *section) noexcept
     }
     return run_at(at, all.end);
 }
+
+void sort_by_group(listed_name *names, std::size_t count) noexcept
+{
+    if (count != 0) { // qsort's array may not be null
+        std::qsort(names, count, sizeof *names, by_group_then_order);
+    }
+}

@@ -41,6 +41,9 @@ struct listing {
 listing_status read_listing(const char *path, const config_t *handle, bool with_lines,
                             listing &out) noexcept;
 
+// Sorts names as a listing holds them: by group, then order.
+void sort_by_group(listed_name *names, std::size_t count) noexcept;
+
 // The entries of one section in a listing: a run of names.
 struct section_run {
     const listed_name *begin;

@@ -76,3 +76,8 @@ printable::printable(std::string_view text) noexcept
     }
     text_[used] = '\0';
 }
+
+void write_quoted(std::FILE *out, std::string_view text) noexcept
+{
+    std::fprintf(out, "\"%s\"", printable(text).c_str());
+}

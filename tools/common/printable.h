@@ -5,6 +5,7 @@
 #define BRELCONFIG_TOOL_PRINTABLE_H
 
 #include <cstddef>
+#include <cstdio>
 #include <string_view>
 
 // Bytes of a name or value, as written, that one message shows at most.
@@ -28,14 +29,18 @@ inline constexpr std::size_t printable_most = 256;
 // The object lives on the stack, for the statement that prints it.
 class printable {
 public:
-    printable() noexcept = default; // ""
+    printable() noexcept { text_[0] = '\0'; } // "": the rest is never read
     explicit printable(std::string_view text) noexcept;
 
     const char *c_str() const noexcept { return text_; }
 
 private:
     // Room for the text as written and for the mark.
-    char text_[printable_most + 40] = "";
+    char text_[printable_most + 40];
 };
+
+// Writes text in double quotes, as messages show names and values: escaped
+// and cut as above.
+void write_quoted(std::FILE *out, std::string_view text) noexcept;
 
 #endif

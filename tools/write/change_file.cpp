@@ -166,7 +166,8 @@ int change_file(const change_request &r) noexcept
         if (!commit.read_old(text)) {
             return not_written(shown, commit);
         }
-        const listing_status status = list_names(commit.path(), shown, old.get(), false, names);
+        const listing_status status = list_names(commit.path(), shown, old.get(),
+                                                 r.rules != nullptr && parser_has_diagnostics(), names);
         if (status != listing_status::complete) {
             return status == listing_status::out_of_memory ? exit_status::not_written
                                                            : exit_status::not_loaded;
@@ -195,6 +196,20 @@ int change_file(const change_request &r) noexcept
     }
     if (missing) {
         return exit_status::not_found;
+    }
+    if (r.rules != nullptr) {
+        source_file source; // the lines, for the whole file's findings
+        if (r.whole && !read_source_lines(text.view(), source)) {
+            return out_of_memory(shown);
+        }
+        switch (changes_pass(*r.rules, {shown, names, source, r.whole}, r.changes, r.count, r.origin)) {
+        case 0:
+            return exit_status::not_passed;
+        case 1:
+            break;
+        default:
+            return out_of_memory(shown);
+        }
     }
     if (count == 0) {
         return report(r, false);

@@ -8,6 +8,8 @@
 #define BRELCONFIG_TOOL_CHANGE_FILE_H
 
 #include "edit.h"
+#include "judge_changes.h"
+#include "schema.h"
 
 #include <cstddef>
 
@@ -18,12 +20,17 @@ struct change_request {
     std::size_t count;
     bool creates; // a FILE that does not exist is made (set, merge)
     bool report;  // print "changed" or "unchanged"
+    // With a schema, the changes must pass it (judge_changes.h) before
+    // anything is written, and with whole, the rest of FILE too.
+    const schema *rules = nullptr;
+    bool whole = false;
+    change_origin origin = {};
 };
 
 // Makes the changes, with messages on standard error; the exit status:
 // ok, not_found (an unset of a key that does not exist), not_loaded (FILE
-// does not load, or the change cannot be written or read as intended) or
-// not_written.
+// does not load, or the change cannot be written or read as intended),
+// not_passed (the changes do not pass the schema) or not_written.
 int change_file(const change_request &request) noexcept;
 
 #endif

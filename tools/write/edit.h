@@ -15,6 +15,7 @@ struct change {
     std::string_view key;
     std::string_view value; // unused for a removal
     bool remove = false;
+    unsigned long line = 0; // where a file of changes holds it, for messages; 0: none
 };
 
 enum class edit_status {

@@ -1,0 +1,100 @@
+#include "judge_changes.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The change of key in section (any key: null), or null.
+const change *change_of(const change *changes, std::size_t count, const char *section,
+                        const char *key) noexcept
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const change &c = changes[i];
+        if (std::strcmp(c.section.data(), section) == 0 &&
+            (key == nullptr || std::strcmp(c.key.data(), key) == 0)) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+// The findings in the file as it would be: each at the change that caused
+// it (its operands, or its line in a file of changes); one that no change
+// caused only for the whole file, at FILE and the entry's line (a
+// section's first header's), as check would say it.
+class change_sink final : public schema_sink {
+public:
+    change_sink(const schema &rules, const judged_file &file, const change *changes,
+                std::size_t count, const change_origin &origin) noexcept
+        : rules_(rules), file_(file), changes_(changes), count_(count), origin_(origin)
+    {
+    }
+
+    void found(const judgement &j, unsigned long line) noexcept override
+    {
+        const char *key = j.said == verdict::missing ? j.key->name->key : j.file_key;
+        const change *c = change_of(changes_, count_, j.file_section, key);
+        judgement at = j;
+        if (c != nullptr) {
+            at.file_key = c->key.data(); // the operands name the change's key
+            say_finding(rules_, at, {origin_.shown, c->line, !origin_.file});
+        } else if (file_.whole) {
+            say_finding(rules_, at, {file_.shown, line, false});
+        } else {
+            return;
+        }
+        passed_ = false;
+    }
+
+    bool passed_ = true;
+
+private:
+    const schema &rules_;
+    const judged_file &file_;
+    const change *changes_;
+    std::size_t count_;
+    const change_origin &origin_;
+};
+
+} // namespace
+
+int changes_pass(const schema &rules, const judged_file &file, const change *changes,
+                 std::size_t count, const change_origin &origin) noexcept
+{
+    // The names of the file as the changes would leave it: the old ones
+    // that no change names, then every key set, each in its section's group
+    // (a new section's group after every old one).
+    const listing &old = file.old;
+    listing after;
+    std::size_t capacity = 0;
+    if (!reserve(after.names, capacity, old.count + count + 1)) {
+        return -1;
+    }
+    std::size_t groups = 0;
+    for (std::size_t i = 0; i < old.count; ++i) {
+        const listed_name &e = old.names[i];
+        groups = e.group + 1;
+        if (change_of(changes, count, e.section, e.key) == nullptr) {
+            after.names[after.count++] = e;
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const change &c = changes[i];
+        if (!c.remove) {
+            const char *section = c.section.data();
+            const section_run run = find_section_run(old, section);
+            const std::size_t group =
+                run.begin != run.end
+                    ? run.begin->group
+                    : groups + static_cast<std::size_t>(change_of(changes, count, section, nullptr) - changes);
+            after.names[after.count++] = {section, c.key.data(), c.value.data(), old.count + i, group, 0};
+        }
+    }
+    sort_by_group(after.names.get(), after.count);
+    change_sink sink(rules, file, changes, count, origin);
+    if (!walk_file(rules, after, file.source, sink)) {
+        return -1;
+    }
+    return sink.passed_ ? 1 : 0;
+}
