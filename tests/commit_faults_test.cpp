@@ -123,7 +123,7 @@ TEST(CommitFaults, ANewFileThatReadsBackOtherwiseIsNeverRenamed)
         mode_while_written = 0;
         fault = c.fault;
         std::string errors;
-        const int status = change_capturing_errors({file.c_str(), &lan_mtu, 1, true, false}, errors);
+        const int status = change_capturing_errors({file.c_str(), &lan_mtu, 1, change_mode::set, true, false, false}, errors);
         fault = write_fault::none;
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(errors, c.err);

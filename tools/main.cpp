@@ -19,8 +19,17 @@ struct command {
 };
 
 constexpr command commands[] = {
-    {"get", run_get},     {"show", run_show},   {"export", run_export}, {"check", run_check},
-    {"set", run_set},     {"unset", run_unset}, {"merge", run_merge},
+    {"get", run_get},
+    {"show", run_show},
+    {"export", run_export},
+    {"check", run_check},
+    {"sections", run_sections},
+    {"keys", run_keys},
+    {"set", run_set},
+    {"unset", run_unset},
+    {"merge", run_merge},
+    {"remove-section", run_remove_section},
+    {"rename-section", run_rename_section},
 };
 
 } // namespace

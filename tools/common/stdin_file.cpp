@@ -1,5 +1,6 @@
 #include "stdin_file.h"
 
+#include "held_file.h"
 #include "write_all.h"
 
 #include <cerrno>
@@ -56,14 +57,13 @@ stdin_file::~stdin_file()
 
 int stdin_file::copy_from(int from) noexcept
 {
+    // Closed, its number would be the copy's own, read back empty.
+    if (::fcntl(from, F_GETFD) < 0) {
+        return errno;
+    }
     fd_ = private_file();
     if (fd_ < 0) {
         return errno;
-    }
-    // A closed input leaves its number free, and the copy takes the lowest:
-    // read, it would be the copy itself, as empty as the input was absent.
-    if (fd_ == from) {
-        return EBADF;
     }
     char buffer[32768];
     for (;;) {
@@ -81,6 +81,5 @@ int stdin_file::copy_from(int from) noexcept
             return errno;
         }
     }
-    std::snprintf(path_, sizeof path_, "/proc/self/fd/%d", fd_);
-    return 0;
+    return descriptor_path(fd_, path_) ? 0 : ENOENT;
 }
