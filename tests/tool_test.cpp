@@ -1447,6 +1447,7 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
     const auto wrong = [&usage](const std::string &what) -> expected {
         return {"", "brelconfig: " + what + "\n" + usage, 64};
     };
+    const std::string target = scratch_file("usage_target.conf", read_text(example));
     expect_cases({
         {{}, wrong("missing command")},
         {{"frobnicate"}, wrong("unknown command 'frobnicate'")},
@@ -1493,44 +1494,47 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
         {{"check", example, "--warn"}, {"", "brelconfig: --warn: No such file or directory\n", 2},
          expected{"", "brelconfig: --warn: does not load: No such file or directory\n", 2}},
         {{"check", "-", example, "-"}, wrong("'-' given twice: standard input is read once")},
-        // Nothing is read, locked or written after a usage error.
-        {{"set", example, "a", "b"}, wrong("set needs FILE SECTION KEY VALUE")},
-        {{"set", example, "a", "b", "c", "d"}, wrong("set takes SECTION KEY VALUE in threes")},
-        {{"set", "--report", "--report", example, "a", "b", "c"}, wrong("'--report' given twice")},
-        {{"set", "--force", example, "a", "b", "c"}, wrong("unknown option '--force'")},
+        // Nothing is read, locked or written after a usage error (the
+        // changing commands name a copy of the example: a slip that writes
+        // must not spoil the file that later tests read).
+        {{"set", target, "a", "b"}, wrong("set needs FILE SECTION KEY VALUE")},
+        {{"set", target, "a", "b", "c", "d"}, wrong("set takes SECTION KEY VALUE in threes")},
+        {{"set", "--report", "--report", target, "a", "b", "c"}, wrong("'--report' given twice")},
+        {{"set", "--force", target, "a", "b", "c"}, wrong("unknown option '--force'")},
         {{"set", "-", "a", "b", "c"}, wrong("set cannot change standard input")},
-        {{"set", example, "a", "b", "1", "a", "b", "2"}, wrong("key 'b' in section 'a' given twice")},
-        {{"unset", example, "a"}, wrong("unset needs FILE SECTION KEY")},
-        {{"unset", example, "a", "b", "c"}, wrong("unset takes SECTION KEY in pairs")},
+        {{"set", target, "a", "b", "1", "a", "b", "2"}, wrong("key 'b' in section 'a' given twice")},
+        {{"unset", target, "a"}, wrong("unset needs FILE SECTION KEY")},
+        {{"unset", target, "a", "b", "c"}, wrong("unset takes SECTION KEY in pairs")},
         {{"unset", "-", "a", "b"}, wrong("unset cannot change standard input")},
-        {{"unset", example, "a", "b", "a", "b"}, wrong("key 'b' in section 'a' given twice")},
-        {{"merge", example}, wrong("merge needs FILE CHANGES")},
-        {{"merge", example, "-", "x"}, wrong("unexpected operand 'x'")},
+        {{"unset", target, "a", "b", "a", "b"}, wrong("key 'b' in section 'a' given twice")},
+        {{"merge", target}, wrong("merge needs FILE CHANGES")},
+        {{"merge", target, "-", "x"}, wrong("unexpected operand 'x'")},
         {{"merge", "-", example}, wrong("merge cannot change standard input")},
-        {{"merge", "--keep", "--replace", example, "-"}, wrong("--keep and --replace exclude each other")},
-        {{"merge", "--replace", "--replace", example, "-"}, wrong("'--replace' given twice")},
-        {{"set", "--keep", example, "a", "b", "c"}, wrong("unknown option '--keep'")},
-        {{"unset", "--changed-sections", "--changed-sections", example, "a", "b"},
+        {{"merge", "--keep", "--replace", target, "-"}, wrong("--keep and --replace exclude each other")},
+        {{"merge", "--replace", "--replace", target, "-"}, wrong("'--replace' given twice")},
+        {{"set", "--keep", target, "a", "b", "c"}, wrong("unknown option '--keep'")},
+        {{"unset", "--changed-sections", "--changed-sections", target, "a", "b"},
          wrong("'--changed-sections' given twice")},
         {{"sections"}, wrong("sections needs FILE")},
         {{"sections", example, "a*", "b"}, wrong("unexpected operand 'b'")},
         {{"sections", "--report", example}, wrong("unknown option '--report'")},
         {{"keys", example}, wrong("keys needs FILE SECTION")},
         {{"keys", example, "a", "b"}, wrong("unexpected operand 'b'")},
-        {{"remove-section", example}, wrong("remove-section needs FILE SECTION")},
+        {{"remove-section", target}, wrong("remove-section needs FILE SECTION")},
         {{"remove-section", "-", "a"}, wrong("remove-section cannot change standard input")},
-        {{"remove-section", "--replace", example, "a"}, wrong("unknown option '--replace'")},
-        {{"rename-section", example, "a"}, wrong("rename-section needs FILE OLD NEW")},
-        {{"rename-section", example, "a", "b", "c"}, wrong("unexpected operand 'c'")},
+        {{"remove-section", "--replace", target, "a"}, wrong("unknown option '--replace'")},
+        {{"rename-section", target, "a"}, wrong("rename-section needs FILE OLD NEW")},
+        {{"rename-section", target, "a", "b", "c"}, wrong("unexpected operand 'c'")},
         {{"rename-section", "-", "a", "b"}, wrong("rename-section cannot change standard input")},
-        {{"set", "--strict", example, "a", "b", "c"}, wrong("--strict needs --schema")},
-        {{"set", "--strict", "--strict", "--schema", "s", example, "a", "b", "c"},
+        {{"set", "--strict", target, "a", "b", "c"}, wrong("--strict needs --schema")},
+        {{"set", "--strict", "--strict", "--schema", "s", target, "a", "b", "c"},
          wrong("'--strict' given twice")},
         {{"unset", "--schema"}, wrong("--schema needs SCHEMA")},
-        {{"merge", "--schema", "a", "--schema=b", example, "-"}, wrong("'--schema' given twice")},
+        {{"merge", "--schema", "a", "--schema=b", target, "-"}, wrong("'--schema' given twice")},
         {{"export", "--schema", "a", "--schema", "b", example, "a"}, wrong("'--schema' given twice")},
         {{"--version"}, {"brelconfig " BRELCONFIG_VERSION "\n", "", 0}},
     });
+    EXPECT_EQ(read_text(target), read_text(example));
     const outcome help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
