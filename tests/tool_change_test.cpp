@@ -901,7 +901,17 @@ TEST(ToolChange, AClosedStandardInputIsAnError)
 
 outcome run_as_nobody(const std::vector<std::string> &args)
 {
-    std::vector<std::string> words{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    // A coverage build's tool cannot write its counters into root's build
+    // folder as nobody, and would say so among the messages under test: it
+    // writes them into a folder of nobody's instead.
+    static const std::string counters = [] {
+        const std::string dir = folder("nobody's counters");
+        static_cast<void>(::chown(dir.c_str(), 65534, 65534));
+        return dir;
+    }();
+    std::vector<std::string> words{"env",           "GCOV_PREFIX=" + counters,
+                                   "setpriv",       "--reuid=65534",
+                                   "--regid=65534", "--clear-groups"};
     words.insert(words.end(), tool_command.begin(), tool_command.end());
     words.insert(words.end(), args.begin(), args.end());
     return spawn(words);
