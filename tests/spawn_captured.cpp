@@ -13,28 +13,39 @@
 
 extern char **environ;
 
-outcome spawn(std::vector<std::string> words, const std::string &input, const std::string &out_path)
+running start(std::vector<std::string> words, const std::vector<std::pair<int, int>> &descriptors,
+              const std::string &out_path)
 {
     static std::atomic<unsigned> runs{0};
     const std::string base = testing::TempDir() + "spawn." + std::to_string(::getpid()) + "." +
                              std::to_string(runs++);
-    const std::string captured = base + ".out";
-    const std::string &stdout_path = out_path.empty() ? captured : out_path;
-    const std::string err_path = base + ".err";
+    running command;
+    command.own_out = out_path.empty();
+    command.out_path = command.own_out ? base + ".out" : out_path;
+    command.err_path = base + ".err";
     std::vector<char *> argv;
     for (std::string &w : words) {
         argv.push_back(w.data());
     }
     argv.push_back(nullptr);
-    int pipe_ends[2];
-    if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
-        return {};
-    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_ends[0], 0);
-    posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    bool input_given = false;
+    for (const auto &[there, here] : descriptors) {
+        input_given = input_given || there == 0;
+        if (here < 0) {
+            posix_spawn_file_actions_addclose(&actions, there);
+        } else {
+            posix_spawn_file_actions_adddup2(&actions, here, there);
+        }
+    }
+    if (!input_given) {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
+    posix_spawn_file_actions_addopen(&actions, 1, command.out_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, command.err_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     // The test ignores SIGPIPE (a tool may leave its input unread); the tool must not.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -44,12 +55,58 @@ outcome spawn(std::vector<std::string> words, const std::string &input, const st
     posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    outcome result;
-    const bool started = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ) == 0;
+    if (posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ) == 0) {
+        command.pid = pid;
+    }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
+    return command;
+}
+
+outcome finish(running &command)
+{
+    outcome result;
+    if (command.pid > 0) {
+        int status = 0;
+        if (waitpid(command.pid, &status, 0) == command.pid) {
+            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        command.pid = -1;
+    }
+    if (command.own_out) {
+        result.out = read_text(command.out_path);
+        ::unlink(command.out_path.c_str());
+    }
+    result.err = read_text(command.err_path);
+    ::unlink(command.err_path.c_str());
+    return result;
+}
+
+bool has_ended(const running &command)
+{
+    siginfo_t info{};
+    return command.pid <= 0 ||
+           (::waitid(P_PID, static_cast<id_t>(command.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == command.pid);
+}
+
+bool is_asleep(const running &command)
+{
+    // "PID (NAME) STATE ...": the name may hold blanks and parentheses.
+    const std::string stat = read_text("/proc/" + std::to_string(command.pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
+}
+
+outcome spawn(std::vector<std::string> words, const std::string &input, const std::string &out_path)
+{
+    int pipe_ends[2];
+    if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
+        return {};
+    }
+    running command = start(std::move(words), {{0, pipe_ends[0]}}, out_path);
     ::close(pipe_ends[0]);
-    for (std::size_t done = 0; started && done < input.size();) {
+    for (std::size_t done = 0; command.pid > 0 && done < input.size();) {
         const ssize_t n = ::write(pipe_ends[1], input.data() + done, input.size() - done);
         if (n <= 0) {
             break; // the tool did not read it all
@@ -57,17 +114,5 @@ outcome spawn(std::vector<std::string> words, const std::string &input, const st
         done += static_cast<std::size_t>(n);
     }
     ::close(pipe_ends[1]);
-    if (started) {
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid) {
-            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-    }
-    if (out_path.empty()) {
-        result.out = read_text(captured);
-        ::unlink(captured.c_str());
-    }
-    result.err = read_text(err_path);
-    ::unlink(err_path.c_str());
-    return result;
+    return finish(command);
 }

@@ -5,6 +5,8 @@
 #define BRELCONFIG_TESTS_SPAWN_CAPTURED_H
 
 #include <string>
+#include <sys/types.h>
+#include <utility>
 #include <vector>
 
 struct outcome {
@@ -20,5 +22,29 @@ struct outcome {
 // at once, and are removed afterwards.
 outcome spawn(std::vector<std::string> words, const std::string &input = {},
               const std::string &out_path = {});
+
+// A command that runs while the test acts on it, for finish() to collect.
+struct running {
+    pid_t pid = -1; // -1: it did not start
+    std::string out_path;
+    std::string err_path;
+    bool own_out = true; // out_path is this run's, read back and removed
+};
+
+// Starts words as spawn does, handing over descriptors as {the command's,
+// this process's} pairs (this process's -1: closed there); standard input
+// is /dev/null unless given.
+running start(std::vector<std::string> words, const std::vector<std::pair<int, int>> &descriptors = {},
+              const std::string &out_path = {});
+
+// Waits for the command to end.
+outcome finish(running &command);
+
+// Whether the command has ended, without collecting it.
+bool has_ended(const running &command);
+
+// Whether the command sleeps (waits in a system call, such as a read of an
+// empty pipe or a lock held elsewhere), as /proc tells.
+bool is_asleep(const running &command);
 
 #endif

@@ -31,6 +31,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -148,10 +149,28 @@ TEST(ToolChange, KeepsEveryByteThatTheChangeDoesNotTouch)
          {device + "\nmtu6 = 1280\n"}},
         {"new key", device, {"set", "wireless", "channel", "6"},
          {device_with("# quoted\n", "# quoted\nchannel = 6\n")}},
+        // The last stretch holds no entry yet: under its header, not after
+        // the entries of an earlier one.
+        {"new key, last stretch empty", "[a]\nx = 1\n[b]\ny = 2\n[a]\n# later\n", {"set", "a", "z", "3"},
+         {"[a]\nx = 1\n[b]\ny = 2\n[a]\nz = 3\n# later\n"}},
         {"new key before any header", device, {"set", "", "serial", "42"},
          {device_with("BR-210\n", "BR-210\nserial = 42\n")}},
         {"new section", device, {"set", "vpn", "on", "yes", "vpn", "peer", "a"},
          {device + "\n\n[vpn]\non = yes\npeer = a\n"}},
+        {"two new sections", device, {"set", "vpn", "on", "yes", "lan", "x", "1", "vpn", "peer", "a"},
+         {device + "\n\n[vpn]\non = yes\npeer = a\n\n[lan]\nx = 1\n"}},
+        {"two new sections after a blank line", "k = v\n\n", {"set", "s", "k", "v", "t", "j", "w"},
+         {"k = v\n\n[s]\nk = v\n\n[t]\nj = w\n"}},
+        // The same key in two sections is two changes.
+        {"one key in two sections", "[a]\nk = 1\n[b]\nk = 2\n", {"set", "a", "k", "3", "b", "k", "4"},
+         {"[a]\nk = 3\n[b]\nk = 4\n"}},
+        // The new value is a prefix of the old: a change all the same.
+        {"shorter value", "[s]\nmtu = 1500\n", {"set", "s", "mtu", "15"}, {"[s]\nmtu = 15\n"}},
+        {"value emptied", "[s]\nmtu = 1500\n", {"set", "s", "mtu", ""}, {"[s]\nmtu = \n"}},
+        // A comment mark right after a closing quote would join a plain value.
+        {"mark after a quote", "[s]\nk = \"a\";c\nj = \"a\"#c\ne = \"\";\n",
+         {"set", "s", "k", "b", "s", "j", "x", "s", "e", "y"}, {"[s]\nk = b ;c\nj = x #c\ne = y ;\n"},
+         expected{"[s]\nk = \"a\";c\nj = \"a\"#c\ne = \"\";\n", 3, refused}},
         {"several at once", device,
          {"set", "network", "wan", "pppoe", "wireless", "channel", "6", "vpn", "on", "1"},
          {replaced(device_with("wan = dhcp", "wan = pppoe"), "# quoted\n", "# quoted\nchannel = 6\n") +
@@ -166,8 +185,18 @@ TEST(ToolChange, KeepsEveryByteThatTheChangeDoesNotTouch)
         {"CR LF", windows, {"set", "s", "k", "w", "s", "n", "1", "t", "x", "1"},
          {"\xEF\xBB\xBF# bom\r\na = 1\r\n[s]\r\nk = w\r\nn = 1\r\n\r\n[t]\r\nx = 1\r\n"}},
         {"first in the file", "[s]\nk = v\n", {"set", "", "top", "1"}, {"top = 1\n[s]\nk = v\n"}},
+        {"first after the byte-order mark", "\xEF\xBB\xBF[s]\r\nk = v\r\n", {"set", "", "top", "1"},
+         {"\xEF\xBB\xBFtop = 1\r\n[s]\r\nk = v\r\n"},
+         expected{"\xEF\xBB\xBF[s]\r\nk = v\r\n", 3, refused}}, // it reads the mark as part of a key
         {"empty file", "", {"set", "s", "k", "v"}, {"[s]\nk = v\n"}},
         {"after a blank line", "k = v\n\n", {"set", "s", "k", "v"}, {"k = v\n\n[s]\nk = v\n"}},
+        {"after a line of blanks", "k = v\n \t\n", {"set", "s", "k", "v"}, {"k = v\n \t\n[s]\nk = v\n"}},
+        // A last line that ends in a lone CR: the CR becomes a line end, as
+        // a CR LF in any file, before what follows.
+        {"lone CR last", "a = 1\nk = v\r", {"set", "", "n", "1"}, {"a = 1\nk = v\r\nn = 1\n"}},
+        {"lone CR last, CR LF file", "a = 1\r\nk = v\r", {"set", "", "n", "1"},
+         {"a = 1\r\nk = v\r\nn = 1\r\n"}},
+        {"lone CR only line", "k = v\r", {"set", "s", "x", "1"}, {"k = v\r\n\n[s]\nx = 1\n"}},
     };
     const std::string dir = folder("format");
     const std::string file = dir + "/device.conf";
@@ -342,10 +371,15 @@ TEST(ToolChange, NoChangeWritesNothingAndReportSaysWhich)
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
     same("unset of a key that does not exist");
-    const outcome changed = run({"set", "--report", file, "s", "new", "1"});
+    const outcome changed = run({"set", "--report", file, "s", "new", "1500"});
     EXPECT_EQ(changed.status, 0) << changed.err;
     EXPECT_EQ(changed.out, "changed\n");
     EXPECT_NE(state_of(file).inode, before.inode);
+    // A value that the old one begins with is another value.
+    const outcome shorter = run({"set", "--report", file, "s", "new", "15"});
+    EXPECT_EQ(shorter.status, 0) << shorter.err;
+    EXPECT_EQ(shorter.out, "changed\n");
+    EXPECT_EQ(run({"get", file, "s", "new"}).out, "15\n");
 }
 
 // The file the change makes keeps what the old one had: mode, owner and
@@ -386,9 +420,13 @@ TEST(ToolChange, KeepsModeOwnerAndSymbolicLinks)
     ASSERT_EQ(run({"unset", secret, "", "k"}).status, 0);
     EXPECT_EQ(state_of(secret).mode & 07777, 0600u);
     EXPECT_EQ(read_text(secret), "");
-    // A new file's mode comes from the umask, as touch would make it.
+    // A new file's mode comes from the umask, as touch would make it; named
+    // without a folder, it is made in the current one.
     const mode_t saved = ::umask(027);
-    const outcome made = run({"set", dir + "/new.conf", "s", "k", "v"});
+    std::vector<std::string> in_dir{"sh", "-c", "cd \"$1\" && shift && \"$@\"", "sh", dir};
+    in_dir.insert(in_dir.end(), tool_command.begin(), tool_command.end());
+    in_dir.insert(in_dir.end(), {"set", "new.conf", "s", "k", "v"});
+    const outcome made = spawn(in_dir);
     ::umask(saved);
     ASSERT_EQ(made.status, 0) << made.err;
     EXPECT_EQ(state_of(dir + "/new.conf").mode & 07777, 0640u);
@@ -442,10 +480,16 @@ TEST(ToolChange, UnsetRemovesAllOrNothing)
 {
     const std::string dir = folder("unset");
     const std::string file = put(dir + "/f.conf", "[a]\nx = 1\ny = 2\n");
-    const outcome partly = run({"unset", file, "a", "x", "a", "nosuch"});
-    EXPECT_EQ(partly.status, 1);
-    EXPECT_EQ(partly.err, "");
-    EXPECT_EQ(read_text(file), "[a]\nx = 1\ny = 2\n");
+    // Whichever of them is named first.
+    for (const std::vector<std::string> &keys :
+         {std::vector<std::string>{"a", "x", "a", "nosuch"}, std::vector<std::string>{"a", "nosuch", "a", "x"}}) {
+        std::vector<std::string> args{"unset", file};
+        args.insert(args.end(), keys.begin(), keys.end());
+        const outcome partly = run(args);
+        EXPECT_EQ(partly.status, 1);
+        EXPECT_EQ(partly.err, "");
+        EXPECT_EQ(read_text(file), "[a]\nx = 1\ny = 2\n");
+    }
     EXPECT_EQ(run({"unset", file, "b", "x"}).status, 1);
     const outcome both = run({"unset", "--report", file, "a", "x", "a", "y"});
     EXPECT_EQ(both.status, 0) << both.err;
@@ -695,6 +739,145 @@ TEST(ToolChange, TheParserInUseMustReadTheChangeAsIntended)
     EXPECT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(read_text(file), "[s]\nk = 2\n\n[t]\nj = x y\n");
     EXPECT_EQ(entries(dir), names{"f.conf"});
+}
+
+// A FIFO is refused at once, as a load refuses it: no command may wait for
+// a process to open its other end. The commands run side by side, each
+// killed if it still runs after 20 seconds.
+TEST(ToolChange, AFifoIsRefusedWithoutWaiting)
+{
+    const std::string dir = folder("fifo");
+    const std::string fifo = dir + "/named.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string changes = put(dir + "/changes.conf", "[s]\nk = v\n");
+    std::vector<running> commands;
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"set", fifo, "s", "k", "v"},
+                                                 std::vector<std::string>{"unset", fifo, "s", "k"},
+                                                 std::vector<std::string>{"merge", fifo, changes}}) {
+        std::vector<std::string> words{"timeout", "20"};
+        words.insert(words.end(), tool_command.begin(), tool_command.end());
+        words.insert(words.end(), args.begin(), args.end());
+        commands.push_back(start(words));
+    }
+    for (running &command : commands) {
+        const outcome got = finish(command);
+        EXPECT_EQ(got.status, 2) << got.err;
+        EXPECT_EQ(got.err, "brelconfig: " + fifo +
+                               (parser == parser_kind::minimal ? ": does not load\n" : ": not a regular file\n"));
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(entries(dir), (names{"changes.conf", "named.fifo"}));
+}
+
+// With standard input closed, what a change opens first takes descriptor
+// 0: the file to lock, or its folder while there is none.
+TEST(ToolChange, ChangesWithStandardInputClosed)
+{
+    const std::string dir = folder("stdin_closed");
+    const std::string file = put(dir + "/f.conf", "[s]\nk = 1\n");
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"set", file, "s", "k", "2"},
+                                                 std::vector<std::string>{"set", dir + "/new.conf", "s", "k", "v"},
+                                                 std::vector<std::string>{"unset", file, "s", "k"}}) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        std::vector<std::string> words = tool_command;
+        words.insert(words.end(), args.begin(), args.end());
+        running command = start(words, {{0, -1}});
+        const outcome got = finish(command);
+        EXPECT_EQ(got.status, 0) << got.err;
+    }
+    EXPECT_EQ(read_text(file), "[s]\n");
+    EXPECT_EQ(read_text(dir + "/new.conf"), "[s]\nk = v\n");
+    EXPECT_EQ(entries(dir), (names{"f.conf", "new.conf"}));
+}
+
+// Whether every writer waits for the lock on the file or folder at path,
+// as /proc/locks lists the waiters ("1: -> FLOCK ADVISORY WRITE PID
+// MAJOR:MINOR:INODE 0 EOF"); false once one has ended, or after a minute.
+bool all_wait_for_lock(const std::string &path, const std::vector<running> &writers)
+{
+    struct stat held {};
+    if (::stat(path.c_str(), &held) != 0) {
+        return false;
+    }
+    for (int tries = 0; tries < 60000; ++tries) {
+        std::size_t waiting = 0;
+        std::istringstream locks(read_text("/proc/locks"));
+        for (std::string line; std::getline(locks, line);) {
+            std::istringstream words(line);
+            std::string number, arrow, kind, advisory, access, where;
+            long pid = 0;
+            words >> number >> arrow >> kind >> advisory >> access >> pid >> where;
+            const std::size_t colon = where.rfind(':');
+            if (arrow == "->" && colon != std::string::npos &&
+                where.substr(colon + 1) == std::to_string(held.st_ino) &&
+                std::any_of(writers.begin(), writers.end(),
+                            [pid](const running &w) { return w.pid == pid; })) {
+                ++waiting;
+            }
+        }
+        if (waiting == writers.size()) {
+            return true;
+        }
+        if (std::any_of(writers.begin(), writers.end(), has_ended)) {
+            return false;
+        }
+        ::usleep(1000);
+    }
+    return false;
+}
+
+// Writers that wait for one another's lock: while the test holds it, two
+// writers queue for it, then the test lets them go. Each must lock the file
+// that the path names when it gets its turn: the one that another writer
+// made meanwhile (no file before: the folder's lock stood in), or the one
+// renamed over the file that it waited for. Every change lands.
+TEST(ToolChange, WritersThatWaitForTheLockLoseNothing)
+{
+    const struct {
+        const char *name;
+        const char *before; // null: no file
+        const char *replaced_with; // what the test renames over the file while they wait
+        std::vector<std::string> keys; // in section s, after the writers' a and b
+    } cases[] = {
+        {"both make the file", nullptr, nullptr, {}},
+        {"the file replaced", "[s]\nold = 1\n", "[s]\nold = 1\nc = 3\n", {"old", "c"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = folder("waiting_writers");
+        const std::string file = dir + "/shared.conf";
+        if (c.before != nullptr) {
+            put(file, c.before);
+        }
+        const std::string locked = c.before != nullptr ? file : dir;
+        const int held = ::open(locked.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        std::vector<running> writers;
+        for (const char *key : {"a", "b"}) {
+            std::vector<std::string> words = tool_command;
+            words.insert(words.end(), {"set", file, "s", key, "1"});
+            writers.push_back(start(words));
+        }
+        const bool queued = all_wait_for_lock(locked, writers);
+        if (c.replaced_with != nullptr) {
+            put(dir + "/replacement", c.replaced_with);
+            EXPECT_EQ(::rename((dir + "/replacement").c_str(), file.c_str()), 0);
+        }
+        ::close(held);
+        for (running &w : writers) {
+            const outcome got = finish(w);
+            EXPECT_EQ(got.status, 0) << got.err;
+        }
+        EXPECT_TRUE(queued) << "the writers did not both wait for the lock";
+        std::vector<std::string> keys{"a", "b"};
+        keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+        for (const std::string &key : keys) {
+            const outcome got = run({"get", file, "s", key});
+            EXPECT_EQ(got.status, 0) << key << " is lost";
+        }
+        EXPECT_EQ(entries(dir), names{"shared.conf"});
+    }
 }
 
 // Standard input that is closed is no empty file: merge would remove

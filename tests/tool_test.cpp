@@ -21,9 +21,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -344,6 +346,11 @@ TEST(ToolLoad, FailureSaysWhyOnOneLineAndExitsTwo)
         {{"export", repeat, "a"}, {"", repeat_msg, 2}, expected{"", repeat_minimal, 2}},
         {{"check", example}, {"", "", 0}},
         {{"check", values}, {"", "", 0}},
+        {{"check", "--", example}, {"", "", 0}},
+        {{"check", "--strict", "--", "-", repeat}, {"", repeat_msg, 2}, expected{"", repeat_minimal, 2},
+         read_text(example)},
+        {{"check", "--", "--warn"}, {"", "brelconfig: --warn: No such file or directory\n", 2},
+         expected{"", "brelconfig: --warn: does not load: No such file or directory\n", 2}},
         // Every file is checked; one line for each that does not load.
         {{"check", values, missing, example, repeat}, {"", missing_msg + repeat_msg, 2},
          expected{"", missing_minimal + repeat_minimal, 2}},
@@ -365,7 +372,9 @@ TEST(ToolLoad, APipeNamedAsAFileIsReadWhole)
     const std::string input = read_text(values);
     const std::string section_v = run({"show", values, "v"}).out;
     const std::string merged = testing::TempDir() + scratch_name + "/piped_changes.conf";
+    const std::string merged_from_0 = testing::TempDir() + scratch_name + "/piped_changes_0.conf";
     ::unlink(merged.c_str());
+    ::unlink(merged_from_0.c_str());
     // sh moves the pipe on standard input to descriptor 5, as bash's <(...)
     // hands its pipe over, and standard input is no pipe then. timeout
     // turns a wait that never ends into a failure.
@@ -387,6 +396,10 @@ TEST(ToolLoad, APipeNamedAsAFileIsReadWhole)
         // merge's CHANGES, read whole before anything is written.
         {through_sh("\"$@\" 5<&0 </dev/null", {"merge", "--report", merged, "/dev/fd/5"}),
          {"changed\n", "", 0}},
+        // Standard input closed: the pipe opened is the tool's descriptor 0.
+        {through_sh("\"$@\" 5<&0 <&-", {"get", "--int", "/dev/fd/5", "v", "int"}), {"42\n", "", 0}},
+        {through_sh("\"$@\" 5<&0 <&-", {"merge", "--report", merged_from_0, "/dev/fd/5"}),
+         {"changed\n", "", 0}},
         // Its own output as the input: its end would never come.
         {through_sh("out=$(\"$@\" 2>&1); echo \"$? $out\"", {"get", "/dev/stdout", "v", "int"}),
          {"2 brelconfig: /dev/stdout: Resource deadlock avoided\n", "", 0}},
@@ -399,6 +412,46 @@ TEST(ToolLoad, APipeNamedAsAFileIsReadWhole)
         EXPECT_EQ(got.status, c.want.status);
     }
     EXPECT_EQ(run({"show", merged}).out, run({"show", values}).out);
+    EXPECT_EQ(run({"show", merged_from_0}).out, run({"show", values}).out);
+}
+
+// A pipe whose writer is slow is read as it fills, each read waiting for
+// more (never "Resource temporarily unavailable"), to its end. Each piece is
+// written once the tool has read all before it and sleeps, waiting.
+TEST(ToolLoad, APipeWhoseWriterIsSlowIsReadWhole)
+{
+    const std::string pieces[] = {"[v]\n", "int = 4", "2\n"};
+    const auto read_and_waits = [](const running &tool, int write_end) {
+        for (int tries = 0; tries < 60000 && !has_ended(tool); ++tries) {
+            int unread = 0;
+            if (::ioctl(write_end, FIONREAD, &unread) == 0 && unread == 0 && is_asleep(tool)) {
+                return;
+            }
+            ::usleep(1000);
+        }
+    };
+    for (const std::string operand : {"/dev/fd/5", "/dev/stdin", "-"}) {
+        SCOPED_TRACE(operand);
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        std::vector<std::string> words = tool_command;
+        words.insert(words.end(), {"get", "--int", operand, "v", "int"});
+        running tool = start(words, {{operand == "/dev/fd/5" ? 5 : 0, ends[0]}});
+        ::close(ends[0]);
+        for (std::size_t i = 0; i < std::size(pieces); ++i) {
+            if (::write(ends[1], pieces[i].data(), pieces[i].size()) < 0) {
+                break; // the tool is gone; its outcome tells why
+            }
+            if (i + 1 < std::size(pieces)) {
+                read_and_waits(tool, ends[1]);
+            }
+        }
+        ::close(ends[1]);
+        const outcome got = finish(tool);
+        EXPECT_EQ(got.out, "42\n");
+        EXPECT_EQ(got.err, "");
+        EXPECT_EQ(got.status, 0);
+    }
 }
 
 // A named FIFO, a device or a folder is still refused, and at once: no
@@ -825,7 +878,7 @@ TEST(ToolCheckWarn, EachRuleWarnsOnItsMistakesAndNotOnNearMisses)
          {"3: warning: line reads as key \"network]\", not as a section header (did you mean \"[network]\"?) [broken-header]"}},
         {"broken-header", "  wireless ]\n",
          {"1: warning: line reads as key \"wireless ]\", not as a section header (did you mean \"[wireless]\"?) [broken-header]"}},
-        {"broken-header", "a[1]\nk = v]\n[net]\n", {}},
+        {"broken-header", "a[1]\nk = v]\n[net]\nx] = 1\n", {}},
         {"inline-comment", "k1 = v1\nk2 ;c = v2\n",
          {"2: warning: line reads as key \"k2\" without a value, then the comment \";c = v2\" [inline-comment]"}},
         {"inline-comment", "color = #f00\n",
@@ -834,18 +887,34 @@ TEST(ToolCheckWarn, EachRuleWarnsOnItsMistakesAndNotOnNearMisses)
          {"1: warning: value of \"Keywords\" reads as \"Tablet\", then the comment \";Wacom;Stylus;\" (quote the value to keep it) [inline-comment]"}},
         {"inline-comment", "ExecStop=/bin/sh -c 'stop ; wait'\n",
          {"1: warning: value of \"ExecStop\" reads as \"/bin/sh -c 'stop\", then the comment \"; wait'\" (quote the value to keep it) [inline-comment]"}},
+        {"inline-comment", "ExecStart=/bin/sh -c \"start ; wait\"\n",
+         {"1: warning: value of \"ExecStart\" reads as \"/bin/sh -c \"start\", then the comment \"; wait\"\" (quote the value to keep it) [inline-comment]"}},
         // The quote that the comment left open is this rule's finding, not
         // stray-quote's, even when the rule is off.
         {"inline-comment", "cmd = 'stop ; wait'\n",
          {"1: warning: value of \"cmd\" reads as \"'stop\", then the comment \"; wait'\" (quote the value to keep it) [inline-comment]"}},
         // Comments written as such, marks without a blank before, quoted values.
         {"inline-comment",
-         "dns = 1.1.1.1 ; upstream\nurl = http://h/#frag\nk = \"a #b\"\nq = \"a\" ;c\nflag ; a comment\nsh = 'a' ; b\n",
+         "dns = 1.1.1.1 ; upstream\nurl = http://h/#frag\nk = \"a #b\"\nq = \"a\" ;c\nflag ; a comment\nsh = 'a' ; b\n"
+         "k2 = v ; default = 5\nlone = v ;\n",
          {}},
         {"key-case", "[n]\nMTU = 1\nmtu = 2\n",
          {"3: warning: key \"mtu\" in section \"n\" differs only in letter case from \"MTU\" (line 2) [key-case]"}},
+        // Each later one against the first.
+        {"key-case", "[n]\nMTU = 1\nmtu = 2\nMtu = 3\n",
+         {"3: warning: key \"mtu\" in section \"n\" differs only in letter case from \"MTU\" (line 2) [key-case]",
+          "4: warning: key \"Mtu\" in section \"n\" differs only in letter case from \"MTU\" (line 2) [key-case]"}},
         {"key-case", "[n]\nMtu = 1\n[o]\nx = 1\n[n]\nmTU = 2\n",
          {"6: warning: key \"mTU\" in section \"n\" differs only in letter case from \"Mtu\" (line 2) [key-case]"}},
+        // Neither first in its section, and the letters at both ends of the alphabet.
+        {"key-case", "[n]\na = 1\nb = 1\nMTU = 1\nc = 1\nmtu = 2\nA = 2\nz = 1\nZ = 2\n",
+         {"7: warning: key \"A\" in section \"n\" differs only in letter case from \"a\" (line 2) [key-case]",
+          "6: warning: key \"mtu\" in section \"n\" differs only in letter case from \"MTU\" (line 4) [key-case]",
+          "9: warning: key \"Z\" in section \"n\" differs only in letter case from \"z\" (line 8) [key-case]"}},
+        // Between them in the file, a key of another section that folds
+        // alike: keys are compared within their own section only.
+        {"key-case", "[a]\nMTU = 1\n[b]\nmtu = 1\n[a]\nMtu = 2\n",
+         {"6: warning: key \"Mtu\" in section \"a\" differs only in letter case from \"MTU\" (line 2) [key-case]"}},
         // Other sections, other keys, and letters beyond ASCII, whose case
         // bytes do not tell.
         {"key-case", "[a]\nmtu = 1\n[b]\nMTU = 1\n[c]\nmtu = 1\nmtu_ = 2\n\xc3\x84 = 1\n\xc3\xa4 = 2\n", {}},
@@ -854,6 +923,8 @@ TEST(ToolCheckWarn, EachRuleWarnsOnItsMistakesAndNotOnNearMisses)
         {"include", ".include analog-output.conf.common\n%include map-cmdline.default\n",
          {"1: warning: line reads as key \".include analog-output.conf.common\", not as an include [include]",
           "2: warning: line reads as key \"%include map-cmdline.default\", not as an include [include]"}},
+        {"include", "[s]\n  .include x.conf\n",
+         {"2: warning: line reads as key \".include x.conf\", not as an include [include]"}},
         {"include", "!include = extra.conf\n",
          {"1: warning: line reads as key \"!include\" with value \"extra.conf\", not as an include [include]"}},
         {"include", "include = /etc/x\nkey = !value\nk = .include\n", {}},
@@ -1054,7 +1125,53 @@ TEST(ToolCheckSchema, EachViolationNamesTheFilesLineAndTheSchemasLine)
          expected{"", "brelconfig: " + fixture("repeat.conf") +
                           ": key \"y\" repeats in section \"a\"\n" + without_lines(values_err),
                   2}},
+        {{"check", "--schema", s, values, fixture("repeat.conf")},
+         {"", values_err + "brelconfig: " + fixture("repeat.conf") +
+                  ":7: key \"y\" repeats in section \"a\" (first on line 6)\n",
+          2},
+         expected{"", without_lines(values_err) + "brelconfig: " + fixture("repeat.conf") +
+                          ": key \"y\" repeats in section \"a\"\n",
+                  2}},
         {{"check", "--schema", s, "-"}, {"", "", 0}, std::nullopt, read_text(good)},
+    });
+}
+
+// Each section of a file is judged by its own schema section: of its name,
+// else the first pattern that matches ('*' anywhere in it), and by no key
+// of the section before or after it in the schema.
+TEST(ToolCheckSchema, EachSectionIsJudgedByItsOwnSchemaSection)
+{
+    const std::string s = scratch_file("sections.schema", "[vlan*]\nid = range(1,4094)\n"
+                                                          "[v*]\nid = text(1,3)\n"
+                                                          "[*.lan]\naddr = ipv4\n"
+                                                          "[wan*_6]\naddr = ipv6\n"
+                                                          "[a]\nx = int\nlast = int\n"
+                                                          "[b]\nfirst = int required\ny = int\n");
+    const std::string conf = scratch_file("sections.conf", "[a]\nx = 1\nlast = 2\nfirst = 3\n"
+                                                           "[b]\ny = 1\nextra = 1\n"
+                                                           "[vlan10]\nid = 5000\n"
+                                                           "[vx]\nid = abc\n"
+                                                           "[guest.lan]\naddr = 10.0.0.256\n"
+                                                           "[wan1_6]\naddr = 10.0.0.1\n"
+                                                           "[b]\n"
+                                                           "[lan]\naddr = 1\n");
+    const std::string absent = scratch_file("sections_absent.conf", "[a]\nx = 1\n");
+    // A missing key is told at the section's first header.
+    const std::string findings =
+        conf + ":4: warning: key \"first\" in section \"a\" is not in the schema [unknown-key]\n" +
+        conf + ":7: warning: key \"extra\" in section \"b\" is not in the schema [unknown-key]\n" +
+        conf + ":5: section \"b\": required key \"first\" is missing (" + s + ":13)\n" +
+        conf + ":9: key \"id\" in section \"vlan10\": \"5000\" is not an integer in 1..4094 (" + s + ":2)\n" +
+        conf + ":13: key \"addr\" in section \"guest.lan\": \"10.0.0.256\" is not an IPv4 address (" + s + ":6)\n" +
+        conf + ":15: key \"addr\" in section \"wan1_6\": \"10.0.0.1\" is not an IPv6 address (" + s + ":8)\n" +
+        conf + ":17: warning: section \"lan\" is not in the schema [unknown-section]\n";
+    const std::string absent_findings =
+        absent + ": section \"b\": required key \"first\" is missing (" + s + ":13)\n";
+    expect_cases({
+        {{"check", "--warn", "--schema", s, conf}, {"", findings, 3},
+         expected{"", without_lines(findings), 3}},
+        {{"check", "--schema", s, absent}, {"", absent_findings, 3},
+         expected{"", without_lines(absent_findings), 3}},
     });
 }
 
@@ -1330,6 +1447,7 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
     const auto wrong = [&usage](const std::string &what) -> expected {
         return {"", "brelconfig: " + what + "\n" + usage, 64};
     };
+    const std::string target = scratch_file("usage_target.conf", read_text(example));
     expect_cases({
         {{}, wrong("missing command")},
         {{"frobnicate"}, wrong("unknown command 'frobnicate'")},
@@ -1376,44 +1494,47 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
         {{"check", example, "--warn"}, {"", "brelconfig: --warn: No such file or directory\n", 2},
          expected{"", "brelconfig: --warn: does not load: No such file or directory\n", 2}},
         {{"check", "-", example, "-"}, wrong("'-' given twice: standard input is read once")},
-        // Nothing is read, locked or written after a usage error.
-        {{"set", example, "a", "b"}, wrong("set needs FILE SECTION KEY VALUE")},
-        {{"set", example, "a", "b", "c", "d"}, wrong("set takes SECTION KEY VALUE in threes")},
-        {{"set", "--report", "--report", example, "a", "b", "c"}, wrong("'--report' given twice")},
-        {{"set", "--force", example, "a", "b", "c"}, wrong("unknown option '--force'")},
+        // Nothing is read, locked or written after a usage error (the
+        // changing commands name a copy of the example: a slip that writes
+        // must not spoil the file that later tests read).
+        {{"set", target, "a", "b"}, wrong("set needs FILE SECTION KEY VALUE")},
+        {{"set", target, "a", "b", "c", "d"}, wrong("set takes SECTION KEY VALUE in threes")},
+        {{"set", "--report", "--report", target, "a", "b", "c"}, wrong("'--report' given twice")},
+        {{"set", "--force", target, "a", "b", "c"}, wrong("unknown option '--force'")},
         {{"set", "-", "a", "b", "c"}, wrong("set cannot change standard input")},
-        {{"set", example, "a", "b", "1", "a", "b", "2"}, wrong("key 'b' in section 'a' given twice")},
-        {{"unset", example, "a"}, wrong("unset needs FILE SECTION KEY")},
-        {{"unset", example, "a", "b", "c"}, wrong("unset takes SECTION KEY in pairs")},
+        {{"set", target, "a", "b", "1", "a", "b", "2"}, wrong("key 'b' in section 'a' given twice")},
+        {{"unset", target, "a"}, wrong("unset needs FILE SECTION KEY")},
+        {{"unset", target, "a", "b", "c"}, wrong("unset takes SECTION KEY in pairs")},
         {{"unset", "-", "a", "b"}, wrong("unset cannot change standard input")},
-        {{"unset", example, "a", "b", "a", "b"}, wrong("key 'b' in section 'a' given twice")},
-        {{"merge", example}, wrong("merge needs FILE CHANGES")},
-        {{"merge", example, "-", "x"}, wrong("unexpected operand 'x'")},
+        {{"unset", target, "a", "b", "a", "b"}, wrong("key 'b' in section 'a' given twice")},
+        {{"merge", target}, wrong("merge needs FILE CHANGES")},
+        {{"merge", target, "-", "x"}, wrong("unexpected operand 'x'")},
         {{"merge", "-", example}, wrong("merge cannot change standard input")},
-        {{"merge", "--keep", "--replace", example, "-"}, wrong("--keep and --replace exclude each other")},
-        {{"merge", "--replace", "--replace", example, "-"}, wrong("'--replace' given twice")},
-        {{"set", "--keep", example, "a", "b", "c"}, wrong("unknown option '--keep'")},
-        {{"unset", "--changed-sections", "--changed-sections", example, "a", "b"},
+        {{"merge", "--keep", "--replace", target, "-"}, wrong("--keep and --replace exclude each other")},
+        {{"merge", "--replace", "--replace", target, "-"}, wrong("'--replace' given twice")},
+        {{"set", "--keep", target, "a", "b", "c"}, wrong("unknown option '--keep'")},
+        {{"unset", "--changed-sections", "--changed-sections", target, "a", "b"},
          wrong("'--changed-sections' given twice")},
         {{"sections"}, wrong("sections needs FILE")},
         {{"sections", example, "a*", "b"}, wrong("unexpected operand 'b'")},
         {{"sections", "--report", example}, wrong("unknown option '--report'")},
         {{"keys", example}, wrong("keys needs FILE SECTION")},
         {{"keys", example, "a", "b"}, wrong("unexpected operand 'b'")},
-        {{"remove-section", example}, wrong("remove-section needs FILE SECTION")},
+        {{"remove-section", target}, wrong("remove-section needs FILE SECTION")},
         {{"remove-section", "-", "a"}, wrong("remove-section cannot change standard input")},
-        {{"remove-section", "--replace", example, "a"}, wrong("unknown option '--replace'")},
-        {{"rename-section", example, "a"}, wrong("rename-section needs FILE OLD NEW")},
-        {{"rename-section", example, "a", "b", "c"}, wrong("unexpected operand 'c'")},
+        {{"remove-section", "--replace", target, "a"}, wrong("unknown option '--replace'")},
+        {{"rename-section", target, "a"}, wrong("rename-section needs FILE OLD NEW")},
+        {{"rename-section", target, "a", "b", "c"}, wrong("unexpected operand 'c'")},
         {{"rename-section", "-", "a", "b"}, wrong("rename-section cannot change standard input")},
-        {{"set", "--strict", example, "a", "b", "c"}, wrong("--strict needs --schema")},
-        {{"set", "--strict", "--strict", "--schema", "s", example, "a", "b", "c"},
+        {{"set", "--strict", target, "a", "b", "c"}, wrong("--strict needs --schema")},
+        {{"set", "--strict", "--strict", "--schema", "s", target, "a", "b", "c"},
          wrong("'--strict' given twice")},
         {{"unset", "--schema"}, wrong("--schema needs SCHEMA")},
-        {{"merge", "--schema", "a", "--schema=b", example, "-"}, wrong("'--schema' given twice")},
+        {{"merge", "--schema", "a", "--schema=b", target, "-"}, wrong("'--schema' given twice")},
         {{"export", "--schema", "a", "--schema", "b", example, "a"}, wrong("'--schema' given twice")},
         {{"--version"}, {"brelconfig " BRELCONFIG_VERSION "\n", "", 0}},
     });
+    EXPECT_EQ(read_text(target), read_text(example));
     const outcome help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
