@@ -1,6 +1,7 @@
 // brelconfig: configuration files for shell scripts, through the library.
 // main finds the command in its table; each command is a file of its own
 // under commands/, and what it needs lies below it (ARCHITECTURE.md).
+#include "build_commands.h"
 #include "commands.h"
 #include "exit_status.h"
 #include "output.h"
@@ -12,11 +13,6 @@
 #include <string_view>
 
 namespace {
-
-struct command {
-    std::string_view name;
-    int (*run)(int argc, char **argv) noexcept;
-};
 
 constexpr command commands[] = {
     {"get", run_get},     {"show", run_show},   {"export", run_export}, {"check", run_check},
@@ -40,9 +36,11 @@ int main(int argc, char **argv)
         std::printf("brelconfig %s\n", BRELCONFIG_VERSION);
         return finish(exit_status::ok);
     }
-    for (const command &c : commands) {
-        if (c.name == name) {
-            return c.run(argc - 2, argv + 2);
+    for (const auto &table : {std::span<const command>(commands), build_commands}) {
+        for (const command &c : table) {
+            if (c.name == name) {
+                return c.run(argc - 2, argv + 2);
+            }
         }
     }
     if (starts_with(name, '-')) {

@@ -1,5 +1,7 @@
 #include "usage.h"
 
+#include "build_usage.h"
+
 #include "exit_status.h"
 #include "printable.h"
 #include "program.h"
@@ -20,8 +22,9 @@ constexpr const char *usage_text =
     "                      FILE SECTION KEY VALUE [SECTION KEY VALUE]...\n"
     "       brelconfig unset [--report] [--schema SCHEMA [--strict]]\n"
     "                        FILE SECTION KEY [SECTION KEY]...\n"
-    "       brelconfig merge [--report] [--schema SCHEMA [--strict]] FILE CHANGES\n"
-    "       brelconfig --help | --version\n";
+    "       brelconfig merge [--report] [--schema SCHEMA [--strict]] FILE CHANGES\n";
+
+constexpr const char *usage_end = "       brelconfig --help | --version\n";
 
 constexpr const char *help_text =
     "\n"
@@ -67,7 +70,9 @@ constexpr const char *help_text =
     "                        (- for standard input)\n"
     "    --report            print \"changed\" or \"unchanged\"\n"
     "    --schema SCHEMA     refuse a change that SCHEMA does not allow (exit 3);\n"
-    "    --strict            with it, judge the rest of FILE too\n"
+    "    --strict            with it, judge the rest of FILE too\n";
+
+constexpr const char *help_end =
     "\n"
     "set, unset and merge make one change each: all of it or none. A FILE that\n"
     "does not load is not changed; set and merge make a missing FILE. Lines\n"
@@ -102,11 +107,15 @@ constexpr const char *help_text =
 void print_usage(std::FILE *out) noexcept
 {
     std::fputs(usage_text, out);
+    std::fputs(build_usage, out);
+    std::fputs(usage_end, out);
 }
 
 void print_help(std::FILE *out) noexcept
 {
     std::fputs(help_text, out);
+    std::fputs(build_help, out);
+    std::fputs(help_end, out);
 }
 
 int usage_error(const char *format, ...) noexcept
