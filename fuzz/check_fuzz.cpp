@@ -4,8 +4,8 @@
 // entries. Its first line as a schema's type, the rest as a value: a type
 // either parses or says why, and one that parses judges and describes any
 // value, and so does its default. As a schema: it loads, with every default
-// of its key's type and no required key with one, or it is refused in one
-// line.
+// of its key's type and no required key with one, or it is refused, saying
+// why in lines of the program's own.
 #include "datatype.h"
 #include "exit_status.h"
 #include "findings.h"
@@ -125,8 +125,12 @@ void judge_schema(const uint8_t *data, std::size_t size)
           "read what was said");
     if (status != 0) {
         check(status == exit_status::usage, "a schema that does not load is a wrong schema");
-        check(message.starts_with("brelconfig: ") && message.find('\n') == message.size() - 1,
-              "a wrong schema is said in one line");
+        // One line, or two where a header without its '[' made the repeat
+        // that stops the load.
+        check(message.ends_with("\n"), "a wrong schema is said in whole lines");
+        for (std::size_t from = 0; from < message.size(); from = message.find('\n', from) + 1) {
+            check(message.compare(from, 12, "brelconfig: ") == 0, "each line names the program");
+        }
         return;
     }
     check(message.empty(), "a schema that loads says nothing");

@@ -206,6 +206,10 @@ TEST(Datatype, RefusesAWrongTypeAndSaysWhere)
         ASSERT_NE(type.error.what, nullptr);
         EXPECT_STREQ(type.error.what, c.what);
         EXPECT_EQ(type.error.near, c.near);
+        // What the message quotes is part of the schema's text (check_fuzz).
+        const std::string_view near = type.error.near;
+        EXPECT_TRUE(near.empty() || (near.data() >= type.text.data() &&
+                                     near.data() + near.size() <= type.text.data() + type.text.size()));
     }
 }
 

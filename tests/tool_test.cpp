@@ -1072,9 +1072,17 @@ TEST(ToolCheckSchema, AWrongSchemaExitsSixtyFourWithItsLine)
         EXPECT_EQ(got.status, 64);
     }
     const std::string gone = fixture("missing.schema");
+    // A header without its '[' that made the repeat: said beside it (a
+    // case that check_fuzz found).
+    const std::string behind = scratch_file("behind.schema", "[a]\nk = int\nb]\nk = int\n");
+    const std::string header = "brelconfig: " + behind +
+                               ":3: line reads as key \"b]\", not as a section header (did you mean \"[b]\"?)\n";
     expect_cases({
         {{"check", "--schema", gone, conf}, {"", "brelconfig: " + gone + ": No such file or directory\n", 64},
          expected{"", "brelconfig: " + gone + ": does not load: No such file or directory\n", 64}},
+        {{"check", "--schema", behind, conf},
+         {"", "brelconfig: " + behind + ":4: key \"k\" repeats in section \"a\" (first on line 2)\n" + header, 64},
+         expected{"", "brelconfig: " + behind + ": key \"k\" repeats in section \"a\"\n" + header, 64}},
     });
 }
 

@@ -70,8 +70,12 @@ public:
         if (first != "default") {
             return fail("unexpected %s after the type", rest);
         }
+        const string_view value = trim(between(rest, word, rest.size()));
+        if (value.empty()) {
+            return fail("%s needs a value", first);
+        }
         out.has_default = true;
-        return parse_default(trim(between(rest, word, rest.size())), out);
+        return parse_default(value, out);
     }
 
 private:
@@ -88,12 +92,9 @@ private:
         return false;
     }
 
-    // The default's text, plain or between double quotes.
+    // The default's text, not empty: plain, or between double quotes.
     bool parse_default(string_view text, datatype_line &out) noexcept
     {
-        if (text.empty()) {
-            return fail("%s needs a value", "default");
-        }
         out.default_text = text;
         if (text[0] == '"') {
             if (text.size() < 2 || text.back() != '"') {

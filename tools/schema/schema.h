@@ -128,6 +128,8 @@ void say_finding(const schema &rules, const judgement &j, const finding_place &p
 
 // What a walk of a file (walk_file) hands its caller: each finding, with
 // the line of the entry (of the section's first header for a section's).
+// found is not pure: the handler of a pure call is the C++ runtime's, which
+// the tool does not link.
 class schema_sink {
 public:
     virtual void found(const judgement &j, unsigned long line) noexcept;
