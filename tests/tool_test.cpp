@@ -1339,16 +1339,17 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
     EXPECT_EQ(help.out.find("  gen-c SCHEMA NAME ") != std::string::npos, bool(BRELCONFIG_GENERATOR));
 }
 
-// The device's tool is built without the generator, and says so.
-TEST(ToolGenC, ABuildWithoutTheGeneratorSaysSo)
+// The device's tool is built without the generator: not a byte of it, so
+// gen-c is a command that it does not know.
+TEST(ToolGenC, ABuildWithoutTheGeneratorDoesNotKnowIt)
 {
     if (BRELCONFIG_GENERATOR) {
         GTEST_SKIP() << "this build has gen-c";
     }
     const outcome got = run({"gen-c", "examples/device.schema", "devcfg"});
     EXPECT_EQ(got.out, "");
-    EXPECT_EQ(got.err.substr(0, got.err.find('\n')),
-              "brelconfig: gen-c is not in this build: run it on the build machine");
+    EXPECT_EQ(got.err.substr(0, got.err.find('\n')), "brelconfig: unknown command 'gen-c'");
+    EXPECT_EQ(got.err.find("gen-c SCHEMA"), std::string::npos);
     EXPECT_EQ(got.status, 64);
 }
 

@@ -2,8 +2,10 @@
 // main finds the command in its table; each command is a file of its own
 // under commands/, and what it needs lies below it (ARCHITECTURE.md).
 #include "build_commands.h"
+#include "command.h"
 #include "commands.h"
 #include "exit_status.h"
+#include "joined.h"
 #include "output.h"
 #include "printable.h"
 #include "text_view.h"
@@ -14,10 +16,13 @@
 
 namespace {
 
-constexpr command commands[] = {
+constexpr command every_builds[] = {
     {"get", run_get},     {"show", run_show},   {"export", run_export}, {"check", run_check},
     {"set", run_set},     {"unset", run_unset}, {"merge", run_merge},
 };
+
+// And what this build adds (tools/variants/).
+constexpr auto commands = joined(every_builds, build_commands);
 
 } // namespace
 
@@ -36,11 +41,9 @@ int main(int argc, char **argv)
         std::printf("brelconfig %s\n", BRELCONFIG_VERSION);
         return finish(exit_status::ok);
     }
-    for (const auto &table : {std::span<const command>(commands), build_commands}) {
-        for (const command &c : table) {
-            if (c.name == name) {
-                return c.run(argc - 2, argv + 2);
-            }
+    for (const command &c : commands) {
+        if (c.name == name) {
+            return c.run(argc - 2, argv + 2);
         }
     }
     if (starts_with(name, '-')) {

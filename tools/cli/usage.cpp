@@ -1,6 +1,7 @@
 #include "usage.h"
 
 #include "build_usage.h"
+#include "joined.h"
 
 #include "exit_status.h"
 #include "printable.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr const char *usage_text =
+constexpr char usage_every_build[] =
     "usage: brelconfig get [--int | --float | --bool TRUE-TEXT] [--strict] [--default TEXT]\n"
     "                      FILE SECTION KEY\n"
     "       brelconfig get --schema SCHEMA [--default TEXT] FILE SECTION KEY\n"
@@ -24,9 +25,9 @@ constexpr const char *usage_text =
     "                        FILE SECTION KEY [SECTION KEY]...\n"
     "       brelconfig merge [--report] [--schema SCHEMA [--strict]] FILE CHANGES\n";
 
-constexpr const char *usage_end = "       brelconfig --help | --version\n";
+constexpr char usage_end[] = "       brelconfig --help | --version\n";
 
-constexpr const char *help_text =
+constexpr char help_every_build[] =
     "\n"
     "Reads configuration files through libbrelconfig. A FILE of - is standard\n"
     "input. SECTION \"\" holds the keys before the first header.\n"
@@ -72,7 +73,7 @@ constexpr const char *help_text =
     "    --schema SCHEMA     refuse a change that SCHEMA does not allow (exit 3);\n"
     "    --strict            with it, judge the rest of FILE too\n";
 
-constexpr const char *help_end =
+constexpr char help_end[] =
     "\n"
     "set, unset and merge make one change each: all of it or none. A FILE that\n"
     "does not load is not changed; set and merge make a missing FILE. Lines\n"
@@ -102,20 +103,20 @@ constexpr const char *help_end =
     "written. Reasons, warnings and violations go to standard error, one line\n"
     "each.\n";
 
+// With the commands that this build adds (tools/variants/).
+constexpr auto usage_text = joined_text(usage_every_build, build_usage, usage_end);
+constexpr auto help_text = joined_text(help_every_build, build_help, help_end);
+
 } // namespace
 
 void print_usage(std::FILE *out) noexcept
 {
-    std::fputs(usage_text, out);
-    std::fputs(build_usage, out);
-    std::fputs(usage_end, out);
+    std::fputs(usage_text.data(), out);
 }
 
 void print_help(std::FILE *out) noexcept
 {
-    std::fputs(help_text, out);
-    std::fputs(build_help, out);
-    std::fputs(help_end, out);
+    std::fputs(help_text.data(), out);
 }
 
 int usage_error(const char *format, ...) noexcept

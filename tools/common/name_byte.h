@@ -4,6 +4,10 @@
 #ifndef BRELCONFIG_TOOL_NAME_BYTE_H
 #define BRELCONFIG_TOOL_NAME_BYTE_H
 
+// Internal to each file that includes it, as helpers private to it would
+// be: at -Os the compiler then inlines them as it would its own.
+namespace {
+
 constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 constexpr bool is_name_byte(char c) noexcept
@@ -12,5 +16,7 @@ constexpr bool is_name_byte(char c) noexcept
 }
 
 constexpr char name_byte(char c) noexcept { return is_name_byte(c) ? c : '_'; }
+
+} // namespace
 
 #endif

@@ -1,4 +1,0 @@
-#include "build_usage.h"
-
-extern const char build_usage[] = "";
-extern const char build_help[] = "";
