@@ -329,11 +329,6 @@ static inline void config_typed_impl_start(config_typed_reader *r,
     r->failed = 0;
 }
 
-/* What the reads below share: each reads key in the reader's section, the
-   file's value or else the key's default, judged by the key's type, and
-   returns 1 with *value set, or 0 when there is none (nor a default) or
-   the reader fails: a value not of its type, or a required key missing. */
-
 /* Releases what a loaded struct holds, and leaves file all NULL. */
 static inline void config_typed_close(config_typed_file *file)
 {
@@ -456,6 +451,14 @@ static inline void config_typed_pattern(config_typed_reader *r, const char *sect
     r->section = section;
 }
 
+/*
+ * The reads: each reads key in the reader's section, the file's value or
+ * else the key's default, judged by the key's type, and returns 1 with
+ * *value set, or 0 when there is none or the reader fails (a value not of
+ * its type; a required key missing, said once the section's values have
+ * passed, as check orders them).
+ */
+
 /* A text type: the text itself, the file's or the schema's. */
 static inline int config_typed_text(config_typed_reader *r, const config_typed_key *key,
                                     const char **value)
@@ -554,7 +557,8 @@ static inline int config_typed_finish(config_typed_reader *r, config_typed_file 
     return config_typed_end(r);
 }
 
-/* Fails a call before any reading, with what as why: 0. */
+/* Fails a call before any reading, with what as why (NULL only with a
+   why_size of 0, as everywhere here): 0. */
 static inline int config_typed_refuse(char *why, size_t why_size, const char *what)
 {
     if (why_size != 0) {

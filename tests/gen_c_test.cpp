@@ -268,12 +268,12 @@ TEST(GenC, WhyIsWrittenWithinItsSize)
     for (const std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(10), whole.size(),
                                    whole.size() + 1}) {
         SCOPED_TRACE(size);
-        std::string why(size + 8, '#');
+        std::string why(whole.size() + 16, '#'); // room to see a write past size
         struct devcfg cfg = {};
         EXPECT_EQ(devcfg_load(&cfg, path.c_str(), why.data(), size), 0);
         const std::string want = size == 0 ? "" : whole.substr(0, size - 1) + '\0';
         EXPECT_EQ(why.substr(0, want.size()), want);
-        EXPECT_EQ(why.substr(want.size()), std::string(size + 8 - want.size(), '#'));
+        EXPECT_EQ(why.substr(want.size()), std::string(why.size() - want.size(), '#'));
     }
     struct devcfg cfg = {};
     struct devcfg_vlan vlan = {};

@@ -1422,7 +1422,8 @@ TEST(ToolGenC, RefusesNamesThatCollideOrThatCCannotHold)
         EXPECT_EQ(got.err, "brelconfig: " + s + reason + "\n");
         EXPECT_EQ(got.status, 64);
     }
-    const std::string s = scratch_file("gen_c_good.schema", "[s]\nk = int\n");
+    // Members of two structs are apart.
+    const std::string s = scratch_file("gen_c_good.schema", "[s]\nk = text\n[t]\nk = text\n");
     const outcome written = run({"gen-c", s, "cfg"});
     EXPECT_EQ(written.status, 0);
     EXPECT_EQ(written.err, "");
