@@ -53,7 +53,7 @@ static void names_and_texts(const char *path)
     check(!cfg.has_top_level, "top-level absent");
     check(cfg.net_lan.mtu_max == 1500, "mtu-max's default");
     check(cfg.net_lan.mode == oddcfg_net_lan_mode_c_d, "mode's default");
-    check(strcmp(cfg.net_lan.label, "say \\\"hi\\\"?? */ /* \\ end") == 0, cfg.net_lan.label);
+    check(strcmp(cfg.net_lan.label, "say \\\"hi\\\"?? /* \\ end */ here") == 0, cfg.net_lan.label);
     check(cfg.net_lan.has_flag && cfg.net_lan.flag, "flag on");
 
     /* Each word by its place, the blanks around it not counted. */
