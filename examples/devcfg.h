@@ -292,8 +292,8 @@ static inline int devcfg_load(struct devcfg *cfg, const char *path, char *why, s
     return 1;
 }
 
-/* Reads the section named section, one of the [vlan*] sections, from the file that
-   cfg holds: 1, else 0 with why said and *out as it was. The texts are cfg's. */
+/* Reads section, one of the [vlan*] sections, from the file that cfg holds:
+   1, else 0 with why said and *out as it was. The texts are cfg's. */
 static inline int devcfg_load_vlan(const struct devcfg *cfg, const char *section,
     struct devcfg_vlan *out, char *why, size_t why_size)
 {

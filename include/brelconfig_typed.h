@@ -63,8 +63,9 @@ typedef struct config_typed_key {
 } config_typed_key;
 
 /* The schema: its types, its name as messages show it, and its sections
-   in its order (a name with '*' is a pattern), of which those that a
-   pattern reader needs to know which section governs a name. */
+   in its order (a name with '*' is a pattern), from which a pattern's
+   reader finds the section that governs a name; NULL and 0 for a schema
+   without patterns. */
 typedef struct config_typed_schema {
     const config_type *types;
     const char *shown;

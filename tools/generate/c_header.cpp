@@ -545,10 +545,10 @@ private:
     void pattern_function(std::size_t s) noexcept
     {
         const schema_section &section = rules_.sections[s];
-        std::fputs("/* Reads the section named section, one of the [", out_);
+        std::fputs("/* Reads section, one of the [", out_);
         write_comment_text(out_, section.name);
-        std::fputs("] sections, from the file that\n"
-                   "   cfg holds: 1, else 0 with why said and *out as it was. The texts are cfg's. */\n"
+        std::fputs("] sections, from the file that cfg holds:\n"
+                   "   1, else 0 with why said and *out as it was. The texts are cfg's. */\n"
                    "static inline int ",
                    out_);
         load_name(section.name);
