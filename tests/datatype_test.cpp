@@ -4,6 +4,7 @@
 // the texts that are refused and why; defaults; and section patterns.
 #include "datatype.h"
 #include "datatype_cases.h"
+#include "pattern.h"
 #include "schema.h"
 #include "syntax.h"
 

@@ -12,6 +12,7 @@
 #include "finding_lines.h"
 #include "scratch_file.h"
 #include "spawn_captured.h"
+#include "traced_run.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,15 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -129,15 +134,15 @@ TEST(ToolChange, KeepsEveryByteThatTheChangeDoesNotTouch)
         // Only the value's text changes: indentation, blanks and comment stay.
         {"value in place", device, {"set", "network", "lan_mtu", "1400"},
          {device_with("1500   # bytes", "1400   # bytes")},
-         expected{device, 2, refused}}, // its value is "1500   # bytes"
+         expected{device, 3, refused}}, // its value is "1500   # bytes"
         {"second stretch", device, {"set", "network", "dns", "8.8.8.8"},
          {device_with("dns=1.1.1.1", "dns=8.8.8.8")}},
         {"key without =", device, {"set", "network", "flag", "on"}, {device_with("flag\n", "flag = on\n")}},
         {"empty value", device, {"set", "network", "empty", "v"}, {device_with("empty =\n", "empty = v\n")}},
         {"quoted value", device, {"set", "wireless", "ssid", "Kitchen"},
-         {device_with("\"Living Room\"  #", "Kitchen  #")}, expected{device, 2, refused}},
+         {device_with("\"Living Room\"  #", "Kitchen  #")}, expected{device, 3, refused}},
         {"still quoted", device, {"set", "wireless", "ssid", " two"},
-         {device_with("\"Living Room\"  #", "\" two\"  #")}, expected{device, 2, refused}},
+         {device_with("\"Living Room\"  #", "\" two\"  #")}, expected{device, 3, refused}},
         // New keys: after the last entry of the section's last stretch.
         {"new key, last line", device, {"set", "network", "mtu6", "1280"},
          {device + "\nmtu6 = 1280\n"}},
@@ -232,7 +237,7 @@ TEST(ToolChange, HostileValuesReadBackByteForByte)
         put(file, before);
         const outcome got = run({"set", file, "s", "k", c.value});
         if (parser == parser_kind::minimal && !c.written) {
-            EXPECT_EQ(got.status, 2);
+            EXPECT_EQ(got.status, 3);
             EXPECT_EQ(read_text(file), before);
             continue;
         }
@@ -284,7 +289,7 @@ TEST(ToolChange, RefusesNamesAndValuesTheSyntaxCannotHold)
         args.insert(args.end(), c.args.begin(), c.args.end());
         const outcome got = run(args);
         EXPECT_EQ(got.err, c.err);
-        EXPECT_EQ(got.status, 2);
+        EXPECT_EQ(got.status, 3);
         EXPECT_EQ(read_text(file), before);
         EXPECT_EQ(entries(dir), names{"f.conf"});
     }
@@ -450,7 +455,7 @@ TEST(ToolChange, UnsetRemovesAllOrNothing)
     // a load drops, is refused.
     const std::string marked = put(dir + "/marked.conf", "k = 1\n\xEF\xBB\xBFj = 2\n");
     const outcome first = run({"unset", marked, "", "k"});
-    EXPECT_EQ(first.status, 2);
+    EXPECT_EQ(first.status, 3);
     EXPECT_EQ(first.err, "brelconfig: " + marked +
                              ": key \"k\" in section \"\" cannot be written in the file syntax: "
                              "the file would begin with a byte-order mark\n");
@@ -493,6 +498,181 @@ TEST(ToolChange, MergeSetsEveryEntryOfChangesInOneCommit)
     EXPECT_EQ(entries(dir), (names{"changes.conf", "device.conf", "made.conf"}));
 }
 
+// A vendor's defaults under the user's values (--keep), and a vendor
+// section that dropped a key (--replace), each in one commit: only the
+// lines of keys that change go, comments stay.
+TEST(ToolChange, MergeKeepsTheFilesValuesOrReplacesWholeSections)
+{
+    const struct {
+        const char *name;
+        std::string before;
+        std::string mode;
+        std::string changes;
+        std::string after;
+    } cases[] = {
+        {"keep", "[network]\nlan_mtu = 1400   # mine\n", "--keep",
+         "[network]\nlan_mtu = 1500\nproto = dhcp\n[wireless]\nssid = Vendor\n",
+         "[network]\nlan_mtu = 1400   # mine\nproto = dhcp\n\n[wireless]\nssid = Vendor\n"},
+        {"replace", "[vlan10]\nid = 10\n# the ports\nports = 1 2\nstp = on\n\n[lan]\nmtu = 1500\n",
+         "--replace", "[vlan10]\nid = 10\nports = 3\n",
+         "[vlan10]\nid = 10\n# the ports\nports = 3\n\n[lan]\nmtu = 1500\n"},
+        // A new key takes the place of the last one, which goes.
+        {"replace the last key", "[s]\na = 1\nb = 2\n[t]\nx = 1\n", "--replace", "[s]\na = 1\nc = 3\n",
+         "[s]\na = 1\nc = 3\n[t]\nx = 1\n"},
+        {"replace every stretch", "[s]\na = 1\n[t]\nx = 1\n[s]\nb = 2\n", "--replace", "[s]\nc = 3\n",
+         "[s]\n[t]\nx = 1\n[s]\nc = 3\n"},
+    };
+    const std::string dir = folder("merge_modes");
+    const std::string file = dir + "/device.conf";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        put(file, c.before);
+        const outcome got = run({"merge", c.mode, "--report", file, "-"}, c.changes);
+        EXPECT_EQ(got.err, "");
+        EXPECT_EQ(got.status, 0);
+        EXPECT_EQ(got.out, "changed\n");
+        EXPECT_EQ(read_text(file), c.after);
+    }
+    // Defaults that the file has all of write nothing.
+    const file_state before = state_of(put(file, "[network]\nlan_mtu = 1400\n"));
+    const outcome kept = run({"merge", "--keep", "--report", file, "-"}, "[network]\nlan_mtu = 1500\n");
+    EXPECT_EQ(kept.out, "unchanged\n");
+    EXPECT_EQ(state_of(file).inode, before.inode);
+    EXPECT_EQ(entries(dir), names{"device.conf"});
+}
+
+// What --report and --changed-sections print, for every changing command:
+// the line, then each section whose entries changed, once, in the order of
+// the changes ("" as an empty line); nothing more when nothing changed.
+TEST(ToolChange, ChangedSectionsNamesEachSectionWhoseEntriesChanged)
+{
+    const std::string before = "top = 1\n[lan]\nmtu = 1500\n[vlan10]\nid = 10\n[empty]\n";
+    const struct {
+        std::vector<std::string> args; // after the command and its options, FILE first
+        std::string out;
+    } cases[] = {
+        {{"set", "--report", "--changed-sections", "", "lan", "mtu", "1400", "vlan10", "id", "11", "lan",
+          "dhcp", "on", "", "top", "2"},
+         "changed\nlan\nvlan10\n\n"},
+        {{"set", "--changed-sections", "", "wan", "proto", "dhcp"}, "wan\n"},
+        {{"set", "--changed-sections", "--report", "", "lan", "mtu", "1500"}, "unchanged\n"},
+        {{"unset", "--changed-sections", "", "vlan10", "id"}, "vlan10\n"},
+        {{"merge", "--changed-sections", "", "-"}, "lan\n"},
+        {{"remove-section", "--changed-sections", "--report", "", "vlan10", "empty"}, "changed\nvlan10\n"},
+        // A header alone holds no entries: the file changes, no section's entries do.
+        {{"remove-section", "--report", "--changed-sections", "", "empty"}, "changed\n"},
+        {{"rename-section", "--changed-sections", "", "vlan10", "guests"}, "vlan10\nguests\n"},
+    };
+    const std::string file = folder("changed_sections") + "/f.conf";
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.args;
+        *std::find(args.begin(), args.end(), "") = file; // FILE, the first ""
+        SCOPED_TRACE(args[0]);
+        put(file, before);
+        const outcome got = run(args, "[lan]\nmtu = 9000\n");
+        EXPECT_EQ(got.err, "");
+        EXPECT_EQ(got.status, 0);
+        EXPECT_EQ(got.out, c.out);
+    }
+}
+
+// remove-section and rename-section on what users write: comment blocks
+// above headers, comments inside a stretch, a section in two stretches, a
+// header alone, CR LF, no line end at the end. A comment block right above
+// a header, with a blank line above it, goes with its section; one without
+// goes with the lines above it.
+TEST(ToolChange, SectionCommandsKeepEveryByteOfTheOtherSections)
+{
+    const std::string sections = "# device\n"
+                                 "model = BR-210\n"
+                                 "\n"
+                                 "# The LAN side\n"
+                                 "[lan]\n"
+                                 "mtu = 1500\n"
+                                 "; ports = 1 2\n"
+                                 "\n"
+                                 "[vlan10]   ; guests\n"
+                                 "id = 10\n"
+                                 "#stp = on\n"
+                                 "[vlan20]\n"
+                                 "id = 20\n"
+                                 "\n"
+                                 "[empty]\n"
+                                 "\n"
+                                 "[lan]\n"
+                                 "dhcp = on";
+    const auto without = [&sections](std::initializer_list<const char *> parts) {
+        std::string text = sections;
+        for (const char *part : parts) {
+            text = replaced(text, part, "");
+        }
+        return text;
+    };
+    const std::string file_name = "FILE";
+    const auto says = [](const std::string &what) { return "brelconfig: FILE: " + what + "\n"; };
+    const struct {
+        const char *name;
+        std::string before;
+        std::vector<std::string> args; // after the command and FILE
+        expected want;
+    } cases[] = {
+        {"both stretches and the block above", sections, {"remove-section", "lan"},
+         {without({"# The LAN side\n[lan]\nmtu = 1500\n; ports = 1 2\n\n", "[lan]\ndhcp = on"})}},
+        {"a block glued to the entries above stays with them", sections, {"remove-section", "vlan10"},
+         {without({"[vlan10]   ; guests\nid = 10\n#stp = on\n"})}},
+        {"", sections, {"remove-section", "vlan20"}, {without({"[vlan20]\nid = 20\n\n"})}},
+        {"a header alone", sections, {"remove-section", "empty"}, {without({"[empty]\n\n"})}},
+        {"the keys before any header, not the comments", sections, {"remove-section", ""},
+         {without({"model = BR-210\n"})}},
+        {"two at once", sections, {"remove-section", "vlan20", "vlan10", "vlan20"},
+         {without({"[vlan10]   ; guests\nid = 10\n#stp = on\n[vlan20]\nid = 20\n\n"})}},
+        {"all must exist", sections, {"remove-section", "vlan10", "nosuch"}, {sections, 1}},
+        {"names compare byte for byte", sections, {"remove-section", "LAN"}, {sections, 1}},
+        {"CR LF and a mark", windows, {"remove-section", "s"}, {"\xEF\xBB\xBF# bom\r\na = 1\r\n"}},
+        {"the name's bytes only", sections, {"rename-section", "vlan10", "guests"},
+         {replaced(sections, "[vlan10]   ;", "[guests]   ;")}},
+        {"every header", sections, {"rename-section", "lan", "wan"},
+         {replaced(replaced(sections, "[lan]", "[wan]"), "[lan]", "[wan]")}},
+        {"blanks in the brackets", "[ lan ] # x\nk = 1\n", {"rename-section", "lan", "wan"},
+         {"[ wan ] # x\nk = 1\n"}},
+        {"", sections, {"rename-section", "nosuch", "x"}, {sections, 1}},
+        {"the keys before any header have no header", sections, {"rename-section", "", "x"}, {sections, 1}},
+        {"", "k = 1\n[]\nm = 3\n", {"rename-section", "", "x"}, {"k = 1\n[]\nm = 3\n", 1}},
+        {"to a section with keys", sections, {"rename-section", "lan", "vlan10"},
+         {sections, 3, says("section \"vlan10\" exists")}},
+        {"to a header alone", sections, {"rename-section", "lan", "empty"},
+         {sections, 3, says("section \"empty\" exists")}},
+        {"to the keys before any header", sections, {"rename-section", "lan", ""},
+         {sections, 3, says("section \"\" exists")}},
+        {"to a name that no header holds", sections, {"rename-section", "lan", "a]b"},
+         {sections, 3, says("section \"a]b\" cannot be written in the file syntax: it holds ']'")}},
+        {"of a missing FILE", "", {"remove-section", "lan"},
+         {"", 2, says("No such file or directory")}},
+    };
+    const std::string dir = folder("sections");
+    const std::string file = dir + "/f.conf";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name[0] != '\0' ? c.name : c.args[1].c_str());
+        const bool missing = c.before.empty();
+        if (missing) {
+            ::unlink(file.c_str());
+        } else {
+            put(file, c.before);
+        }
+        std::vector<std::string> args{c.args[0], file};
+        args.insert(args.end(), c.args.begin() + 1, c.args.end());
+        const outcome got = run(args);
+        std::string err = c.want.err;
+        if (const std::size_t at = err.find(file_name); at != std::string::npos) {
+            err.replace(at, file_name.size(), file);
+        }
+        EXPECT_EQ(got.err, err);
+        EXPECT_EQ(got.status, c.want.status);
+        EXPECT_EQ(read_text(file), c.want.file);
+        EXPECT_EQ(entries(dir), missing ? names{} : names{"f.conf"});
+    }
+}
+
 // The parser in use has the last word: the three-call parser reads a
 // quoted value with its quotes, so a value that needs them is refused, and
 // one that it reads as written lands.
@@ -502,7 +682,7 @@ TEST(ToolChange, TheParserInUseMustReadTheChangeAsIntended)
     const std::string file = put(dir + "/f.conf", "[s]\nk = 1\n");
     const outcome quoted = run({"set", file, "s", "k", " padded"});
     if (parser == parser_kind::minimal) {
-        EXPECT_EQ(quoted.status, 2);
+        EXPECT_EQ(quoted.status, 3);
         EXPECT_EQ(quoted.err, "brelconfig: " + file +
                                   ": the parser in use would not read the change as intended: nothing written\n");
         EXPECT_EQ(read_text(file), "[s]\nk = 1\n");
@@ -517,8 +697,120 @@ TEST(ToolChange, TheParserInUseMustReadTheChangeAsIntended)
     EXPECT_EQ(entries(dir), names{"f.conf"});
 }
 
+// Standard input that is closed is no empty file: merge would remove
+// nothing and set nothing, and say "unchanged".
+TEST(ToolChange, AClosedStandardInputIsAnError)
+{
+    const std::string file = put(folder("closed_stdin") + "/f.conf", "[s]\nk = 1\n");
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"merge", "--report", file, "-"},
+                                                 std::vector<std::string>{"get", "-", "s", "k"}}) {
+        SCOPED_TRACE(args[0]);
+        std::vector<std::string> words{"sh", "-c", "exec \"$@\" <&-", "sh"};
+        words.insert(words.end(), tool_command.begin(), tool_command.end());
+        words.insert(words.end(), args.begin(), args.end());
+        const outcome got = spawn(words);
+        EXPECT_EQ(got.status, 2);
+        EXPECT_EQ(got.out, "");
+        EXPECT_EQ(got.err, "brelconfig: (standard input): Bad file descriptor\n");
+    }
+    EXPECT_EQ(read_text(file), "[s]\nk = 1\n");
+}
+
+outcome run_as_nobody(const std::vector<std::string> &args)
+{
+    std::vector<std::string> words{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    words.insert(words.end(), tool_command.begin(), tool_command.end());
+    words.insert(words.end(), args.begin(), args.end());
+    return spawn(words);
+}
+
+// As root, whether setpriv runs the tool as nobody (uid and gid 65534): an
+// emulator's target root under root's home may be out of its reach.
+bool runs_as_nobody()
+{
+    return ::geteuid() == 0 && run_as_nobody({"--version"}).status == 0;
+}
+
+// Whoever may write a folder may rename over any file in it: a change is
+// refused where its caller could not write the file itself, as an editor
+// writing in place would be, and a folder that is not writable is named.
+// Root may change any file, as before.
+TEST(ToolPermissions, AChangeNeedsTheRightToWriteTheFileAndItsFolder)
+{
+    if (!runs_as_nobody()) {
+        GTEST_SKIP() << "needs root, setpriv, and a tool that nobody can run";
+    }
+    const std::string dir = folder("permissions");
+    const std::string theirs = folder("permissions/nobody's");
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    const std::string roots = put(theirs + "/root.conf", "[s]\nk = 1\n");
+    ASSERT_EQ(::chmod(roots.c_str(), 0644), 0);
+    const std::string own = put(dir + "/own.conf", "[s]\nk = 1\n");
+    ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+    const struct {
+        const char *name;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"root's file in nobody's folder", {"set", roots, "s", "k", "2"}, 74,
+         "brelconfig: " + roots + ": cannot write it: Permission denied\n"},
+        {"", {"remove-section", roots, "s"}, 74,
+         "brelconfig: " + roots + ": cannot write it: Permission denied\n"},
+        {"nobody's file in root's folder", {"unset", own, "s", "k"}, 74,
+         "brelconfig: " + own + ": cannot write its folder " + dir + ": Permission denied\n"},
+        {"a new file in root's folder", {"set", dir + "/new.conf", "s", "k", "2"}, 74,
+         "brelconfig: " + dir + "/new.conf: cannot write its folder " + dir + ": Permission denied\n"},
+        // A change that changes nothing writes nothing, and needs no right to.
+        {"", {"set", roots, "s", "k", "1"}, 0, ""},
+        {"a new file in nobody's folder", {"set", theirs + "/new.conf", "s", "k", "2"}, 0, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name[0] != '\0' ? c.name : c.args[0].c_str());
+        const outcome got = run_as_nobody(c.args);
+        EXPECT_EQ(got.err, c.err);
+        EXPECT_EQ(got.status, c.status);
+    }
+    EXPECT_EQ(read_text(roots), "[s]\nk = 1\n");
+    EXPECT_EQ(state_of(roots).owner, 0u);
+    EXPECT_EQ(read_text(own), "[s]\nk = 1\n");
+    EXPECT_EQ(entries(dir), (names{"nobody's", "own.conf"}));
+    EXPECT_EQ(entries(theirs), (names{"new.conf", "root.conf"}));
+    ASSERT_EQ(::chmod(roots.c_str(), 0444), 0);
+    const outcome root = run({"set", roots, "s", "k", "2"});
+    EXPECT_EQ(root.status, 0) << root.err;
+    EXPECT_EQ(read_text(roots), "[s]\nk = 2\n");
+}
+
+// On a read-only file system (a tmpfs mounted read-only in a mount
+// namespace of its own), the message names that, and no step that it
+// would fail after.
+TEST(ToolPermissions, AReadOnlyFileSystemIsNamed)
+{
+    const std::string dir = folder("read_only");
+    const std::string script =
+        "d=$1; shift; mount -t tmpfs -o size=64k tmpfs \"$d\" || exit 99\n"
+        "printf '[s]\\nk = 1\\n' > \"$d/f.conf\" && mount -o remount,ro \"$d\" || exit 99\n"
+        "\"$@\" set \"$d/f.conf\" s k 2 2>&1; echo \"exit $?\"\n"
+        "\"$@\" set \"$d/new.conf\" s k 2 2>&1; echo \"exit $?\"\n"
+        "\"$@\" set --report \"$d/f.conf\" s k 1 2>&1; echo \"exit $?\"\n"
+        "cat \"$d/f.conf\"\n";
+    std::vector<std::string> words{"unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh", dir};
+    words.insert(words.end(), tool_command.begin(), tool_command.end());
+    const outcome got = spawn(words);
+    if (got.status == 99 || (got.status != 0 && got.out.empty())) {
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << got.err;
+    }
+    EXPECT_EQ(got.out, "brelconfig: " + dir + "/f.conf: cannot write it: Read-only file system\nexit 74\n"
+                       "brelconfig: " + dir + "/new.conf: cannot write its folder " + dir +
+                           ": Read-only file system\nexit 74\n"
+                       "unchanged\nexit 0\n"
+                       "[s]\nk = 1\n");
+    EXPECT_EQ(entries(dir), names{});
+}
+
 // A value that the three-call parser, which knows no quotes, cannot be
-// written as: the tool refuses to write it there (exit 2).
+// written as: the tool refuses to write it there (exit 3).
 bool needs_quotes(const std::string &value)
 {
     if (value.empty()) {
@@ -939,6 +1231,327 @@ TEST(ToolWriters, EightWritersOfAHundredKeysAndReadersLoseNothing)
     }
     EXPECT_EQ(entries(dir), names{"shared.conf"});
     std::printf("writers: %d sets, %d reads\n", writers * keys, reads.load());
+}
+
+
+// Four writers of 100 keys each, one process per set, while readers of
+// every kind loop: no reader ever fails, and each shows, exports or lists
+// one version of the file whole (each writer's section a run k0, k1, ...).
+TEST(ToolWriters, ReadersOfEveryKindReadOneVersionWhileWritersReplaceTheFile)
+{
+    const std::string dir = folder("readers");
+    const std::string file = put(dir + "/shared.conf", "# shared\n[reader]\nalive = yes\n");
+    // 400 sets: without one version per command, about one read in twenty
+    // fails here ("changed while it was read"), from the first hundred on.
+    constexpr int writers = 4;
+    constexpr int keys = 100;
+    // A writer's section in any one version: its first n keys.
+    const auto section_of = [](int w, int n, bool show) {
+        std::string text = show ? "[w" + std::to_string(w) + "]\n" : "";
+        for (int k = 0; k < n; ++k) {
+            const std::string value = std::to_string(w) + "_" + std::to_string(k);
+            text += show ? "k" + std::to_string(k) + " = " + value + "\n"
+                         : "p_k" + std::to_string(k) + "='" + value + "'\n";
+        }
+        return text;
+    };
+    // A show of one version: the reader's section, then each writer's that
+    // has keys yet, in the order they came, each its first keys. The
+    // number of writers whose sections are whole goes to whole.
+    const auto one_version = [&](const std::string &shown, int *whole = nullptr) {
+        const std::string head = "[reader]\nalive = yes\n";
+        if (shown.rfind(head, 0) != 0) {
+            return false;
+        }
+        std::set<int> seen;
+        for (std::size_t at = head.size(); at < shown.size();) {
+            const std::size_t end = std::min(shown.find("\n\n", at + 1), shown.size());
+            const std::string part = shown.substr(at, end + 1 - at);
+            const int w = part.size() > 3 && part.rfind("\n[w", 0) == 0 ? part[3] - '0' : -1;
+            const int n = static_cast<int>(std::count(part.begin(), part.end(), '\n')) - 2;
+            if (w < 0 || w >= writers || !seen.insert(w).second || part != "\n" + section_of(w, n, true)) {
+                return false;
+            }
+            if (whole != nullptr && n == keys) {
+                ++*whole;
+            }
+            at = end + 1;
+        }
+        return true;
+    };
+    std::atomic<bool> writing{true};
+    std::atomic<int> failed_sets{0};
+    std::atomic<int> reads{0};
+    std::atomic<int> failed_reads{0};
+    std::mutex first_lock;
+    std::string first_error;
+    std::set<std::string> shown;
+    const auto failed = [&](const std::string &what, const outcome &got) {
+        ++failed_reads;
+        const std::lock_guard<std::mutex> hold(first_lock);
+        if (first_error.empty()) {
+            first_error = what + ": " + std::to_string(got.status) + " " + got.err + got.out.substr(0, 200);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w) {
+        threads.emplace_back([&, w] {
+            for (int k = 0; k < keys; ++k) {
+                const std::string value = std::to_string(w) + "_" + std::to_string(k);
+                failed_sets += run({"set", file, "w" + std::to_string(w), "k" + std::to_string(k), value}).status != 0;
+            }
+        });
+    }
+    // Each reader as a script runs it, judged on what it printed.
+    const std::vector<std::pair<std::vector<std::string>, std::function<bool(const std::string &)>>> readers{
+        {{"show", file}, one_version},
+        {{"export", "--prefix", "p_", file, "w1"},
+         [&](const std::string &out) {
+             const int n = static_cast<int>(std::count(out.begin(), out.end(), '\n'));
+             return out == section_of(1, n, false);
+         }},
+        {{"check", "--strict", file}, [](const std::string &out) { return out.empty(); }},
+        {{"get", file, "reader", "alive"}, [](const std::string &out) { return out == "yes\n"; }},
+        {{"sections", file, "w*"},
+         [](const std::string &out) {
+             std::set<std::string> lines;
+             for (std::size_t at = 0; at < out.size(); at += 3) {
+                 const std::string line = out.substr(at, 3);
+                 if (line.size() != 3 || line[0] != 'w' || line[1] < '0' || line[1] >= '0' + writers ||
+                     line[2] != '\n' || !lines.insert(line).second) {
+                     return false;
+                 }
+             }
+             return true;
+         }},
+        {{"keys", file, "w2"},
+         [](const std::string &out) {
+             std::string want;
+             for (int k = 0; want.size() < out.size(); ++k) {
+                 want += "k" + std::to_string(k) + "\n";
+             }
+             return out == want;
+         }},
+    };
+    for (const auto &[args, good] : readers) {
+        threads.emplace_back([&, args = args, good = good] {
+            do {
+                const outcome got = run(args);
+                ++reads;
+                // export, sections and keys exit 1 until the first key they
+                // look for lands.
+                const bool absent = got.status == 1 && got.err.empty() && got.out.empty() &&
+                                    args[0] != "show" && args[0] != "get" && args[0] != "check";
+                if (!absent && (got.status != 0 || !got.err.empty() || !good(got.out))) {
+                    failed(args[0], got);
+                }
+                if (args[0] == "show" && got.status == 0) {
+                    const std::lock_guard<std::mutex> hold(first_lock);
+                    shown.insert(got.out);
+                }
+            } while (writing);
+        });
+    }
+    for (int w = 0; w < writers; ++w) {
+        threads[w].join();
+    }
+    writing = false;
+    for (std::size_t t = writers; t < threads.size(); ++t) {
+        threads[t].join();
+    }
+    EXPECT_EQ(failed_sets, 0);
+    EXPECT_EQ(failed_reads, 0) << first_error;
+    // Every show loads, as the same text.
+    std::vector<std::string> check{"check", "--strict"};
+    int n = 0;
+    for (const std::string &text : shown) {
+        check.push_back(put(dir + "/shown" + std::to_string(n++) + ".conf", text));
+    }
+    const outcome loads = run(check);
+    EXPECT_EQ(loads.status, 0) << loads.err;
+    int whole = 0;
+    EXPECT_TRUE(one_version(run({"show", file}).out, &whole));
+    EXPECT_EQ(whole, writers);
+    std::printf("readers: %d sets, %d reads, %zu versions shown\n", writers * keys, reads.load(), shown.size());
+}
+
+// The tool under ptrace, natively, held on entering the first system call
+// that hold_at takes while at_hold runs.
+traced_outcome run_held(const std::vector<std::string> &args,
+                        const std::function<bool(const system_call &)> &hold_at,
+                        const std::function<void()> &at_hold)
+{
+    std::vector<std::string> words = tool_command;
+    words.insert(words.end(), args.begin(), args.end());
+    return run_traced(words, hold_at, at_hold);
+}
+
+// The new file's sync: after its write, before the check and the rename.
+bool syncs(const system_call &call)
+{
+    return call.number == SYS_fsync;
+}
+
+timespec changed_at(const std::string &path)
+{
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_ctim;
+}
+
+bool same_time(const timespec &a, const timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Each reader reads one version: held on entering its second open of the
+// file (by its name or through the descriptor it holds), while a writer
+// renames a new file over it, it prints what the first version holds.
+TEST(ToolHeld, EachReaderReadsTheVersionItOpenedFirst)
+{
+    const std::string dir = folder("held_readers");
+    const std::string file = dir + "/f.conf";
+    const std::string first = "[s]\nk = 1\n[t]\nj = 2\n";
+    const struct {
+        std::vector<std::string> args; // after the command, FILE first
+        std::string out;
+    } cases[] = {
+        {{"show", ""}, "[s]\nk = 1\n\n[t]\nj = 2\n"},
+        {{"export", "", "s"}, "k='1'\n"},
+        {{"check", "--strict", ""}, ""},
+        {{"sections", ""}, "s\nt\n"},
+        {{"keys", "", "t"}, "j\n"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.args;
+        *std::find(args.begin(), args.end(), "") = file;
+        SCOPED_TRACE(args[0]);
+        put(file, first);
+        int opens = 0;
+        const auto second_open = [&](const system_call &call) {
+            if (call.number != SYS_openat) {
+                return false;
+            }
+            const std::string path = call.text_at(call.args[1]);
+            return (path == file || path.starts_with("/proc/self/fd/")) && ++opens == 2;
+        };
+        const traced_outcome got = run_held(args, second_open, [&] {
+            ::rename(put(dir + "/next.conf", "[s]\nk = 2\n").c_str(), file.c_str());
+        });
+        EXPECT_TRUE(got.held);
+        EXPECT_EQ(got.result.err, "");
+        EXPECT_EQ(got.result.status, 0);
+        EXPECT_EQ(got.result.out, c.out);
+    }
+}
+
+// A writer that takes no lock (sed -i, cat >) changes the file while a set
+// is held between its write and its rename: the set renames nothing, says
+// so, and the other writer's file stays.
+TEST(ToolHeld, AFileChangedBeforeTheRenameIsLeftToItsWriter)
+{
+    const std::string dir = folder("foreign");
+    const std::string file = dir + "/f.conf";
+    const std::string before = "[s]\nk = 1\n";
+    const struct {
+        const char *name;
+        std::string theirs; // empty: the file is removed
+        bool in_place;      // written over the same inode, as cat > does
+        bool made = false;  // the file did not exist when the set began
+    } cases[] = {
+        {"replaced, as by mv or sed -i", "[s]\nk = theirs\n", false},
+        {"rewritten in place with as many bytes", "[s]\nk = 9\n", true},
+        {"rewritten in place, longer", "[s]\nk = 1\nj = 2\n", true},
+        {"removed", "", false},
+        {"made while the set made it", "[s]\nk = theirs\n", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.made) {
+            ::unlink(file.c_str());
+        } else {
+            put(file, before);
+        }
+        const timespec was = changed_at(file);
+        const traced_outcome got = run_held({"set", file, "s", "k", "2"}, syncs, [&] {
+            if (c.theirs.empty()) {
+                ::unlink(file.c_str());
+            } else if (!c.in_place) {
+                ::rename(put(dir + "/theirs.conf", c.theirs).c_str(), file.c_str());
+            } else {
+                // The change time counts in clock ticks: write until it moves.
+                do {
+                    put(file, c.theirs);
+                } while (same_time(changed_at(file), was));
+            }
+        });
+        EXPECT_TRUE(got.held);
+        EXPECT_EQ(got.result.status, 2);
+        EXPECT_EQ(got.result.err,
+                  "brelconfig: " + file + ": changed by another writer meanwhile; nothing written\n");
+        EXPECT_EQ(read_text(file), c.theirs);
+        EXPECT_EQ(entries(dir), c.theirs.empty() ? names{} : names{"f.conf"});
+    }
+}
+
+// The writer reads the file that it locked, even when another writer
+// renames a new one over it before the reading: the change is then
+// refused for what it is, and the other writer's file stays.
+TEST(ToolHeld, AWriterReadsTheFileItLocked)
+{
+    const std::string dir = folder("held_writer");
+    const std::string file = put(dir + "/f.conf", "[s]\nk = 1\n");
+    int opens = 0;
+    const auto first_reading = [&](const system_call &call) {
+        if (call.number != SYS_openat) {
+            return false;
+        }
+        const std::string path = call.text_at(call.args[1]);
+        return (path == file || path.starts_with("/proc/self/fd/")) && ++opens == 2;
+    };
+    const traced_outcome got = run_held({"set", file, "s", "k", "2"}, first_reading, [&] {
+        ::rename(put(dir + "/theirs.conf", "[s]\nk = 9\nj = 1\n").c_str(), file.c_str());
+    });
+    EXPECT_TRUE(got.held);
+    EXPECT_EQ(got.result.status, 2);
+    EXPECT_EQ(got.result.err, "brelconfig: " + file + ": changed by another writer meanwhile; nothing written\n");
+    EXPECT_EQ(read_text(file), "[s]\nk = 9\nj = 1\n");
+    EXPECT_EQ(entries(dir), names{"f.conf"});
+}
+
+// crudini locks with lockf, which flock does not see: the tool takes a
+// record lock too, so each waits for the other.
+TEST(ToolHeld, LockfWritersAndTheToolExcludeEachOther)
+{
+    const std::string dir = folder("lockf");
+    const std::string file = put(dir + "/f.conf", "[s]\nk = 1\n");
+    // A lockf writer while the tool holds its lock: refused.
+    const traced_outcome held = run_held({"set", file, "s", "k", "2"}, syncs, [&] {
+        const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+        errno = 0;
+        EXPECT_EQ(::lockf(fd, F_TLOCK, 0), -1);
+        EXPECT_TRUE(errno == EAGAIN || errno == EACCES) << std::strerror(errno);
+        ::close(fd);
+    });
+    EXPECT_TRUE(held.held);
+    EXPECT_EQ(held.result.status, 0) << held.result.err;
+    EXPECT_EQ(read_text(file), "[s]\nk = 2\n");
+    // The tool while a lockf writer holds its lock: it waits in its record
+    // lock, the other writer replaces the file and lets go, and the tool's
+    // change lands on the other's.
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::lockf(fd, F_LOCK, 0), 0);
+    const auto record_lock = [](const system_call &call) {
+        return call.number == SYS_fcntl && call.args[1] == F_OFD_SETLKW;
+    };
+    const traced_outcome waited = run_held({"set", file, "s", "k", "3"}, record_lock, [&] {
+        ::rename(put(dir + "/theirs.conf", "[s]\nk = 2\nj = theirs\n").c_str(), file.c_str());
+        ::close(fd);
+    });
+    EXPECT_TRUE(waited.held);
+    EXPECT_EQ(waited.result.status, 0) << waited.result.err;
+    EXPECT_EQ(read_text(file), "[s]\nk = 3\nj = theirs\n");
+    EXPECT_EQ(entries(dir), names{"f.conf"});
 }
 
 } // namespace

@@ -193,10 +193,12 @@ TEST(ToolGet, StrictFollowsTheStrictReadsTable)
 }
 
 // A default stands in for a missing section or key, read as a value
-// would be, and never for a file that does not load.
-TEST(ToolGet, DefaultStandsInForAMissingKeyOnly)
+// would be, and for a FILE that does not exist yet (a first boot), but
+// never for a file that does not load.
+TEST(ToolGet, DefaultStandsInForAMissingKeyOrFileOnly)
 {
     const std::string missing = fixture("missing.conf");
+    const std::string repeat = fixture("repeat.conf");
     expect_cases({
         {{"get", "--default", "none", values, "v", "nosuch"}, {"none\n", "", 0}},
         {{"get", "--default", "none", values, "nosuch", "int"}, {"none\n", "", 0}},
@@ -209,9 +211,17 @@ TEST(ToolGet, DefaultStandsInForAMissingKeyOnly)
         {{"get", "--bool", "on", "--default", "on", values, "v", "nosuch"}, {"1\n", "", 0}},
         {{"get", "--bool", "on", "--default", "off", values, "v", "nosuch"}, {"0\n", "", 0}},
         {{"get", "--int", "--strict", "--default", "-5", values, "v", "nosuch"}, {"-5\n", "", 0}},
-        {{"get", "--default", "none", missing, "v", "int"},
+        {{"get", "--default", "none", missing, "v", "int"}, {"none\n", "", 0}},
+        {{"get", "--int", "--default", "1500", fixture("none/missing.conf"), "v", "int"}, {"1500\n", "", 0}},
+        {{"get", missing, "v", "int"},
          {"", "brelconfig: " + missing + ": No such file or directory\n", 2},
          expected{"", "brelconfig: " + missing + ": does not load: No such file or directory\n", 2}},
+        {{"get", "--default", "none", repeat, "b", "x"},
+         {"", "brelconfig: " + repeat + ":7: key \"y\" repeats in section \"a\" (first on line 6)\n", 2},
+         expected{"", "brelconfig: " + repeat + ": key \"y\" repeats in section \"a\"\n", 2}},
+        {{"get", "--default", "none", fixtures, "v", "int"},
+         {"", "brelconfig: " + fixtures + ": Is a directory\n", 2},
+         expected{"", "brelconfig: " + fixtures + ": does not load\n", 2}},
     });
 }
 
@@ -438,11 +448,11 @@ TEST(ToolMessages, ShowNamesAndValuesAsTextOnOneShortLine)
          {"", "brelconfig: " + values_path + ": value \"" + shown_big +
                   "[1048320 more bytes]\" of key \"big\" in section \"v\"" + not_an_int, 3}},
         {{"export", values_path, "e"},
-         {"", "brelconfig: " + values_path + ": key \"9\\x1b[1m\" in section \"e\" makes no shell name: use --prefix\n", 2}},
+         {"", "brelconfig: " + values_path + ": key \"9\\x1b[1m\" in section \"e\" makes no shell name: use --prefix\n", 3}},
         {{"export", values_path, "clash"},
          {"", "brelconfig: " + values_path + ": keys \"" + shown_big + "[1048322 more bytes]\" and \"" +
                   shown_big + "[1048322 more bytes]\" in section \"clash\" both export as " + shown_big +
-                  "[1048322 more bytes]\n", 2}},
+                  "[1048322 more bytes]\n", 3}},
         {{"check", repeat},
          {"", "brelconfig: " + repeat + ":3: key \"k\\x1b[2J\" repeats in section \"\\x1b[31mred\" (first on line 2)\n", 2},
          expected{"", "brelconfig: " + repeat + ": key \"k\\x1b[2J\" repeats in section \"\\x1b[31mred\"\n", 2}},
@@ -509,7 +519,7 @@ TEST(ToolShow, PrintsEachSectionOnceInOrderOfFirstEntry)
         // A parser with another syntax can give a key that this one cannot write.
         {{"show", comment_key}, {"a =\n", "", 0},
          expected{"", "brelconfig: " + comment_key +
-                          ": key \"a #b\" in section \"\" cannot be written in the file syntax\n", 2}},
+                          ": key \"a #b\" in section \"\" cannot be written in the file syntax\n", 3}},
     });
 }
 
@@ -562,6 +572,65 @@ TEST(ToolShow, ItsOutputLoadsAsTheSameStore)
     }
 }
 
+// sections and keys: names for a script's loop, one a line, as the store
+// knows them (a section is its keys; a header alone names none), in the
+// order show prints them; a FILE that does not exist yet has none.
+TEST(ToolSections, ListSectionsAndKeysInOrderAndExitOneWhenNoneAreThere)
+{
+    const std::string vlans = scratch_file("sections_vlans.conf",
+                                           "model = BR-210\n"
+                                           "[vlan 30]\nid = 30\n"
+                                           "[lan]\nmtu = 1500\n"
+                                           "[vlan10]\nid = 10\n"
+                                           "[empty]\n"
+                                           "[vlan 30]\nports = 1 2\n"
+                                           "[Vlan99]\nid = 99\n");
+    const std::string missing = testing::TempDir() + scratch_name + "/sections_missing.conf";
+    const std::string broken = fixture("repeat.conf");
+    expect_cases({
+        {{"sections", vlans}, {"\nvlan 30\nlan\nvlan10\nVlan99\n", "", 0}},
+        {{"sections", vlans, "vlan*"}, {"vlan 30\nvlan10\n", "", 0}},
+        {{"sections", vlans, "*an*0"}, {"vlan 30\nvlan10\n", "", 0}},
+        {{"sections", vlans, "lan"}, {"lan\n", "", 0}},
+        {{"sections", vlans, ""}, {"\n", "", 0}},
+        {{"sections", vlans, "empty"}, {"", "", 1}},
+        {{"sections", vlans, "vlan"}, {"", "", 1}},
+        {{"sections", show_conf}, {"\nb\na\n", "", 0}},
+        {{"keys", vlans, "vlan 30"}, {"id\nports\n", "", 0}},
+        {{"keys", vlans, ""}, {"model\n", "", 0}},
+        {{"keys", show_conf, "b"}, {"x\nz\nflag\nempty\n", "", 0}},
+        {{"keys", vlans, "empty"}, {"", "", 1}},
+        {{"keys", vlans, "VLAN10"}, {"", "", 1}},
+        {{"keys", "-", "a"}, {"y\n", "", 0}, std::nullopt, read_text(show_conf)},
+        // A first boot: nothing there yet, which is no error.
+        {{"sections", missing}, {"", "", 1}},
+        {{"keys", missing, "lan"}, {"", "", 1}},
+        {{"sections", broken},
+         {"", "brelconfig: " + broken + ":7: key \"y\" repeats in section \"a\" (first on line 6)\n", 2},
+         expected{"", "brelconfig: " + broken + ": key \"y\" repeats in section \"a\"\n", 2}},
+        {{"keys", fixtures, "a"}, {"", "brelconfig: " + fixtures + ": Is a directory\n", 2},
+         expected{"", "brelconfig: " + fixtures + ": does not load\n", 2}},
+        // Only a FILE that does not exist reads as empty, not one that cannot be reached.
+        {{"sections", show_conf + "/x"}, {"", "brelconfig: " + show_conf + "/x: Not a directory\n", 2},
+         expected{"", "brelconfig: " + show_conf + "/x: does not load: Not a directory\n", 2}},
+    });
+}
+
+// Only a read with a default (get --default) or one that lists names
+// (sections, keys) takes a FILE that does not exist for an empty one; for
+// every other command it is an error, as before.
+TEST(ToolSections, AMissingFileIsAnErrorForEveryOtherCommand)
+{
+    const std::string missing = testing::TempDir() + scratch_name + "/first_boot.conf";
+    const expected absent{"", "brelconfig: " + missing + ": No such file or directory\n", 2};
+    const expected absent_minimal{"", "brelconfig: " + missing + ": does not load: No such file or directory\n", 2};
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"get", missing, "a", "b"}, {"show", missing}, {"show", missing, "a"},
+          {"export", missing, "a"}, {"check", missing}, {"check", "--strict", missing}}) {
+        expect_cases({{args, absent, absent_minimal}});
+    }
+}
+
 TEST(ToolExport, NamesEachKeyAsAShellName)
 {
     const std::string conf = fixture("export.conf");
@@ -574,28 +643,28 @@ TEST(ToolExport, NamesEachKeyAsAShellName)
         {{"export", "--prefix=p", conf, "digit"}, {"p9lives='x'\n", "", 0}},
         {{"export", "--prefix", "p", conf, "empty"}, {"p='nothing'\n", "", 0}},
         {{"export", conf, "digit"},
-         {"", "brelconfig: " + conf + ": key \"9lives\" in section \"digit\" makes no shell name: use --prefix\n", 2}},
+         {"", "brelconfig: " + conf + ": key \"9lives\" in section \"digit\" makes no shell name: use --prefix\n", 3}},
         {{"export", conf, "empty"},
-         {"", "brelconfig: " + conf + ": key \"\" in section \"empty\" makes no shell name: use --prefix\n", 2}},
+         {"", "brelconfig: " + conf + ": key \"\" in section \"empty\" makes no shell name: use --prefix\n", 3}},
         {{"export", conf, "clash"},
-         {"", "brelconfig: " + conf + ": keys \"a-b\" and \"a.b\" in section \"clash\" both export as a_b\n", 2}},
+         {"", "brelconfig: " + conf + ": keys \"a-b\" and \"a.b\" in section \"clash\" both export as a_b\n", 3}},
         {{"export", "--prefix", "x_", conf, "clash"},
-         {"", "brelconfig: " + conf + ": keys \"a-b\" and \"a.b\" in section \"clash\" both export as x_a_b\n", 2}},
+         {"", "brelconfig: " + conf + ": keys \"a-b\" and \"a.b\" in section \"clash\" both export as x_a_b\n", 3}},
         // Each end of each range of name bytes, and the byte beside it.
         {{"export", conf, "edges"}, {"A_Z_a_z_0_9_='f'\n", "", 0}},
         // Sorted by the names they give, a.b and a_b meet; by the keys, aAb
         // would stand between them.
         {{"export", conf, "between"},
-         {"", "brelconfig: " + conf + ": keys \"a.b\" and \"a_b\" in section \"between\" both export as a_b\n", 2}},
+         {"", "brelconfig: " + conf + ": keys \"a.b\" and \"a_b\" in section \"between\" both export as a_b\n", 3}},
         // The first pair in file order, which is neither the first nor the
         // last by name.
         {{"export", conf, "pairs"},
-         {"", "brelconfig: " + conf + ": keys \"c.d\" and \"c-d\" in section \"pairs\" both export as c_d\n", 2}},
+         {"", "brelconfig: " + conf + ": keys \"c.d\" and \"c-d\" in section \"pairs\" both export as c_d\n", 3}},
         // A shell sets $_ after each command: the value would be lost.
         {{"export", conf, "underscore"},
-         {"", "brelconfig: " + conf + ": key \"_\" in section \"underscore\" exports as _, which the shell overwrites: use --prefix\n", 2}},
+         {"", "brelconfig: " + conf + ": key \"_\" in section \"underscore\" exports as _, which the shell overwrites: use --prefix\n", 3}},
         {{"export", conf, "dash"},
-         {"", "brelconfig: " + conf + ": key \"-\" in section \"dash\" exports as _, which the shell overwrites: use --prefix\n", 2}},
+         {"", "brelconfig: " + conf + ": key \"-\" in section \"dash\" exports as _, which the shell overwrites: use --prefix\n", 3}},
         {{"export", "--prefix", "p", conf, "dash"}, {"pok='1'\np_='lost'\n", "", 0}},
         {{"export", "--prefix", "_", conf, "underscore"}, {"__='lost'\n", "", 0}},
         {{"export", conf, "nosuch"}, {"", "", 1}},
@@ -1183,6 +1252,7 @@ TEST(ToolGetSchema, ReadsAsTheTypeSaysWithTheSchemasDefault)
     const std::string s = scratch_file("typed.schema", typed_schema);
     const std::string conf = scratch_file("typed.conf", typed_conf);
     const std::string bad = scratch_file("typed_bad.conf", "[network]\nlan_mtu = 15OO\nproto = dhcp\n");
+    const std::string missing = testing::TempDir() + scratch_name + "/typed_missing.conf";
     const std::string usage_line = "usage: brelconfig get";
     const auto get = [&s](std::vector<std::string> args) {
         args.insert(args.begin(), {"get", "--schema", s});
@@ -1206,6 +1276,12 @@ TEST(ToolGetSchema, ReadsAsTheTypeSaysWithTheSchemasDefault)
         {get({conf, "vlan20", "id"}),
          {"", conf + ": section \"vlan20\": required key \"id\" is missing (" + s + ":10)\n", 3},
          expected{"", conf + ": section \"vlan20\": required key \"id\" is missing (" + s + ")\n", 3}},
+        // A first boot: the schema's default stands in for a FILE that does
+        // not exist yet, as --default does; without one, it does not load.
+        {get({missing, "network", "lan_mtu"}), {"1500\n", "", 0}},
+        {get({missing, "network", "port"}),
+         {"", "brelconfig: " + missing + ": No such file or directory\n", 2},
+         expected{"", "brelconfig: " + missing + ": does not load: No such file or directory\n", 2}},
         {get({bad, "network", "lan_mtu"}),
          {"", bad + ": key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000 (" + s + ":4)\n", 3},
          expected{"", bad + ": key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000 (" + s + ")\n", 3}},
@@ -1243,11 +1319,13 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
         "       brelconfig export [--prefix PREFIX] [--schema SCHEMA] FILE SECTION\n"
         "       brelconfig check [--warn] [--strict] [--no-warn=RULE]...\n"
         "                        [--schema SCHEMA] FILE...\n"
-        "       brelconfig set [--report] [--schema SCHEMA [--strict]]\n"
-        "                      FILE SECTION KEY VALUE [SECTION KEY VALUE]...\n"
-        "       brelconfig unset [--report] [--schema SCHEMA [--strict]]\n"
-        "                        FILE SECTION KEY [SECTION KEY]...\n"
-        "       brelconfig merge [--report] [--schema SCHEMA [--strict]] FILE CHANGES\n" +
+        "       brelconfig sections FILE [PATTERN]\n"
+        "       brelconfig keys FILE SECTION\n"
+        "       brelconfig set [CHANGE-OPTION]... FILE SECTION KEY VALUE [SECTION KEY VALUE]...\n"
+        "       brelconfig unset [CHANGE-OPTION]... FILE SECTION KEY [SECTION KEY]...\n"
+        "       brelconfig merge [CHANGE-OPTION]... [--keep | --replace] FILE CHANGES\n"
+        "       brelconfig remove-section [CHANGE-OPTION]... FILE SECTION...\n"
+        "       brelconfig rename-section [CHANGE-OPTION]... FILE OLD NEW\n" +
         std::string(BRELCONFIG_GENERATOR ? "       brelconfig gen-c SCHEMA NAME\n" : "") +
         "       brelconfig --help | --version\n";
     const auto wrong = [&usage](const std::string &what) -> expected {
@@ -1313,6 +1391,22 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
         {{"merge", example}, wrong("merge needs FILE CHANGES")},
         {{"merge", example, "-", "x"}, wrong("unexpected operand 'x'")},
         {{"merge", "-", example}, wrong("merge cannot change standard input")},
+        {{"merge", "--keep", "--replace", example, "-"}, wrong("--keep and --replace exclude each other")},
+        {{"merge", "--replace", "--replace", example, "-"}, wrong("'--replace' given twice")},
+        {{"set", "--keep", example, "a", "b", "c"}, wrong("unknown option '--keep'")},
+        {{"unset", "--changed-sections", "--changed-sections", example, "a", "b"},
+         wrong("'--changed-sections' given twice")},
+        {{"sections"}, wrong("sections needs FILE")},
+        {{"sections", example, "a*", "b"}, wrong("unexpected operand 'b'")},
+        {{"sections", "--report", example}, wrong("unknown option '--report'")},
+        {{"keys", example}, wrong("keys needs FILE SECTION")},
+        {{"keys", example, "a", "b"}, wrong("unexpected operand 'b'")},
+        {{"remove-section", example}, wrong("remove-section needs FILE SECTION")},
+        {{"remove-section", "-", "a"}, wrong("remove-section cannot change standard input")},
+        {{"remove-section", "--replace", example, "a"}, wrong("unknown option '--replace'")},
+        {{"rename-section", example, "a"}, wrong("rename-section needs FILE OLD NEW")},
+        {{"rename-section", example, "a", "b", "c"}, wrong("unexpected operand 'c'")},
+        {{"rename-section", "-", "a", "b"}, wrong("rename-section cannot change standard input")},
         {{"set", "--strict", example, "a", "b", "c"}, wrong("--strict needs --schema")},
         {{"set", "--strict", "--strict", "--schema", "s", example, "a", "b", "c"},
          wrong("'--strict' given twice")},
@@ -1332,8 +1426,10 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
     }
     for (const char *listed : {"get FILE SECTION KEY", "show FILE", "export FILE SECTION",
                                "check FILE", "--warn", "--strict", "--no-warn=RULE",
-                               "--schema SCHEMA", "set FILE", "unset FILE", "merge FILE CHANGES",
-                               "--report", "Examples:", "Exit status"}) {
+                               "--schema SCHEMA", "sections FILE", "keys FILE SECTION", "set FILE",
+                               "unset FILE", "merge FILE CHANGES", "--keep", "--replace",
+                               "remove-section FILE SECTION", "rename-section FILE OLD NEW",
+                               "--report", "--changed-sections", "Examples:", "Exit status"}) {
         EXPECT_NE(help.out.find(listed), std::string::npos) << listed;
     }
     EXPECT_EQ(help.out.find("  gen-c SCHEMA NAME ") != std::string::npos, bool(BRELCONFIG_GENERATOR));

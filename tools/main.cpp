@@ -17,8 +17,17 @@
 namespace {
 
 constexpr command every_builds[] = {
-    {"get", run_get},     {"show", run_show},   {"export", run_export}, {"check", run_check},
-    {"set", run_set},     {"unset", run_unset}, {"merge", run_merge},
+    {"get", run_get},
+    {"show", run_show},
+    {"export", run_export},
+    {"check", run_check},
+    {"sections", run_sections},
+    {"keys", run_keys},
+    {"set", run_set},
+    {"unset", run_unset},
+    {"merge", run_merge},
+    {"remove-section", run_remove_section},
+    {"rename-section", run_rename_section},
 };
 
 // And what this build adds (tools/variants/).

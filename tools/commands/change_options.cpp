@@ -27,13 +27,16 @@ int refuse_repeats(const change *changes, std::size_t count) noexcept
 
 } // namespace
 
-int read_change_options(option_reader &options, change_options &out) noexcept
+int read_change_options(option_reader &options, change_options &out, bool merge) noexcept
 {
     while (options.next()) {
         int status = 0;
         if (!options.is_once("--report", out.report, status) &&
+            !options.is_once("--changed-sections", out.changed_sections, status) &&
             !options.is_once("--strict", out.strict, status) &&
-            !options.is_once("--schema", "SCHEMA", out.schema, status)) {
+            !options.is_once("--schema", "SCHEMA", out.schema, status) &&
+            !(merge && (options.is_once("--keep", out.keep, status) ||
+                        options.is_once("--replace", out.replace, status)))) {
             return unknown_option(options.option());
         }
         if (status != 0) {
@@ -63,17 +66,23 @@ int change_by_groups(int argc, char **argv, const grouped_changes &command) noex
     if (const int status = read_change_options(options, given); status != 0) {
         return status;
     }
-    const int group = command.remove ? 2 : 3;
+    const change_mode mode = command.mode;
+    const int group = mode == change_mode::set                                         ? 3
+                      : mode == change_mode::remove || mode == change_mode::rename_section ? 2
+                                                                                        : 1;
     const int count = options.operand_count();
     char **const operands = options.operands();
     if (count < 1 + group) {
-        return usage_error("%s", command.too_few);
+        return usage_error("%s needs FILE %s", command.name, command.group);
+    }
+    if (mode == change_mode::rename_section && count > 3) {
+        return operand_error(command.name, command.group, count, 3, operands);
     }
     if ((count - 1) % group != 0) {
-        return usage_error("%s", command.not_whole_groups);
+        return usage_error("%s", command.not_grouped);
     }
     if (std::strcmp(operands[0], "-") == 0) {
-        return usage_error("%s", command.not_standard_input);
+        return usage_error("%s cannot change standard input", command.name);
     }
     const std::size_t changes_count = static_cast<std::size_t>((count - 1) / group);
     malloc_ptr<change[]> changes;
@@ -81,14 +90,19 @@ int change_by_groups(int argc, char **argv, const grouped_changes &command) noex
     if (!reserve(changes, capacity, changes_count)) {
         return exit_status::not_written;
     }
+    const bool remove = mode == change_mode::remove;
     for (std::size_t i = 0; i < changes_count; ++i) {
         char **const at = operands + 1 + static_cast<std::size_t>(group) * i;
-        changes[i] = {at[0], at[1], command.remove ? std::string_view() : at[2], command.remove};
+        changes[i] = {at[0], group > 1 ? at[1] : "", group > 2 ? at[2] : "", remove};
     }
-    if (const int status = refuse_repeats(changes.get(), changes_count); status != 0) {
-        return status;
+    // A section named twice is removed once all the same.
+    if (mode == change_mode::set || mode == change_mode::remove) {
+        if (const int status = refuse_repeats(changes.get(), changes_count); status != 0) {
+            return status;
+        }
     }
-    change_request request{operands[0], changes.get(), changes_count, !command.remove, given.report};
+    change_request request{operands[0], changes.get(), changes_count, mode, mode == change_mode::set,
+                           given.report, given.changed_sections};
     request.origin = {command.name, false};
     schema rules;
     if (const int status = take_schema(given, rules, request); status != 0) {

@@ -1,6 +1,7 @@
 // What the commands that change a file share of their arguments: the
-// --report, --schema and --strict options, and set's and unset's groups of
-// operands.
+// --report, --changed-sections, --schema and --strict options, merge's
+// --keep and --replace, and the groups of operands of set, unset,
+// remove-section and rename-section.
 #ifndef BRELCONFIG_TOOL_CHANGE_OPTIONS_H
 #define BRELCONFIG_TOOL_CHANGE_OPTIONS_H
 
@@ -9,26 +10,30 @@
 #include "schema.h"
 
 struct change_options {
-    bool report = false;          // --report
-    const char *schema = nullptr; // --schema SCHEMA
-    bool strict = false;          // --strict: FILE as a whole must pass SCHEMA
+    bool report = false;           // --report
+    bool changed_sections = false; // --changed-sections
+    const char *schema = nullptr;  // --schema SCHEMA
+    bool strict = false;           // --strict: FILE as a whole must pass SCHEMA
+    bool keep = false;             // --keep, merge's only
+    bool replace = false;          // --replace, merge's only
 };
 
-// Reads the options of a changing command into out: 0, or the usage status.
-int read_change_options(option_reader &options, change_options &out) noexcept;
+// Reads the options of a changing command (of merge, with its modes) into
+// out: 0, or the usage status.
+int read_change_options(option_reader &options, change_options &out, bool merge = false) noexcept;
 
 // Loads the schema that options name into rules and hands it to request:
 // 0, or the exit status (a wrong schema).
 int take_schema(const change_options &options, schema &rules, change_request &request) noexcept;
 
 // A command that changes FILE by groups of operands after it: set's
-// SECTION KEY VALUE, unset's SECTION KEY. The texts are its usage errors.
+// SECTION KEY VALUE, unset's SECTION KEY, remove-section's SECTION, and
+// rename-section's one OLD NEW.
 struct grouped_changes {
-    const char *name;               // the command, as messages name its operands
-    bool remove;                    // groups of SECTION KEY, removed; else SECTION KEY VALUE, set
-    const char *too_few;            // fewer operands than FILE and one group
-    const char *not_whole_groups;   // operands left over after the last group
-    const char *not_standard_input; // FILE is "-"
+    change_mode mode;        // set, remove, remove_sections or rename_section
+    const char *name;        // the command, for its usage errors
+    const char *group;       // one group's operands, as the usage names them
+    const char *not_grouped; // the usage error for operands left over
 };
 
 // Reads the options, then FILE and the groups, refuses a key named twice

@@ -128,17 +128,17 @@ int run_export(int argc, char **argv) noexcept
     case export_problem::not_a_name:
         say(file.shown, "key \"%s\" in section \"%s\" makes no shell name: use --prefix",
             printable(check.key->key).c_str(), printable(section).c_str());
-        return exit_status::not_loaded;
+        return exit_status::not_passed;
     case export_problem::shell_owned:
         say(file.shown,
             "key \"%s\" in section \"%s\" exports as _, which the shell overwrites: use --prefix",
             printable(check.key->key).c_str(), printable(section).c_str());
-        return exit_status::not_loaded;
+        return exit_status::not_passed;
     case export_problem::same_name:
         say(file.shown, "keys \"%s\" and \"%s\" in section \"%s\" both export as %s",
             printable(check.other->key).c_str(), printable(check.key->key).c_str(),
             printable(section).c_str(), check.name.c_str());
-        return exit_status::not_loaded;
+        return exit_status::not_passed;
     case export_problem::out_of_memory:
         say_errno(file.shown, ENOMEM);
         return exit_status::not_loaded;

@@ -228,8 +228,11 @@ int run_get(int argc, char **argv) noexcept
             return status;
         }
     }
+    // A default stands in for a FILE that does not exist yet, too.
     loaded_file file;
-    if (!load_operand(operands[0], file)) {
+    const bool defaults = request.default_text != nullptr ||
+                          (typed != nullptr && default_of(rules, *typed) != nullptr);
+    if (!load_operand(operands[0], file, defaults)) {
         return exit_status::not_loaded;
     }
     const char *value = nullptr;

@@ -1,30 +1,29 @@
-// merge [--report] [--schema SCHEMA [--strict]] FILE CHANGES: every entry
-// of CHANGES, a file in the file syntax (or "-" for standard input), set in
-// FILE in one commit.
+// merge [--report] [--changed-sections] [--schema SCHEMA [--strict]]
+//       [--keep | --replace] FILE CHANGES: the entries of CHANGES, a file in
+// the file syntax (or "-" for standard input), set in FILE in one commit.
 #include "commands.h"
 
-#include "change_file.h"
 #include "change_options.h"
 #include "diagnose.h"
 #include "exit_status.h"
 #include "heap.h"
 #include "listing.h"
 #include "load_operand.h"
-#include "printable.h"
-#include "program.h"
-#include "usage.h"
 #include "message.h"
+#include "usage.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 int run_merge(int argc, char **argv) noexcept
 {
     option_reader options(argc, argv);
     change_options given;
-    if (const int status = read_change_options(options, given); status != 0) {
+    if (const int status = read_change_options(options, given, true); status != 0) {
         return status;
+    }
+    if (given.keep && given.replace) {
+        return usage_error("--keep and --replace exclude each other");
     }
     const int count = options.operand_count();
     char **const operands = options.operands();
@@ -52,7 +51,11 @@ int run_merge(int argc, char **argv) noexcept
         const listed_name &n = names.names[i];
         changes[i] = {n.section, n.key, n.value, false, n.line};
     }
-    change_request request{operands[0], changes.get(), names.count, true, given.report};
+    const change_mode mode = given.keep      ? change_mode::keep
+                            : given.replace ? change_mode::replace
+                                            : change_mode::set;
+    change_request request{operands[0], changes.get(), names.count, mode, true, given.report,
+                           given.changed_sections, file.handle.get()};
     request.origin = {file.shown, true};
     schema rules;
     if (const int status = take_schema(given, rules, request); status != 0) {

@@ -1,22 +1,24 @@
-// The tool's exit statuses, one table for every command, as scripts test
-// them; usage and output take sysexits.h's numbers.
+// The tool's exit statuses, one table for every command, as scripts and a
+// web backend map them (README, brelconfig(1) and --help say the same);
+// usage and input/output take sysexits.h's numbers.
 #ifndef BRELCONFIG_TOOL_EXIT_STATUS_H
 #define BRELCONFIG_TOOL_EXIT_STATUS_H
 
 namespace exit_status {
 inline constexpr int ok = 0;
-// The section or key does not exist; for unset, nothing is changed.
+// The file, section or key does not exist; nothing is printed or changed.
 inline constexpr int not_found = 1;
-// A FILE does not load or changed while it was read, export's keys make no
-// shell names, or a change cannot be written in the file syntax or would
-// not be read as intended by the parser in use.
+// A FILE does not load, or changed while it was read, or another writer
+// changed it while a change was made: what is in the file is at fault.
 inline constexpr int not_loaded = 2;
-// A --strict value is not such a number, or a FILE that check read loads
-// but does not pass.
+// A value or name is not acceptable: a --strict value, a FILE that check
+// judges, a name or value that the file syntax or the parser in use cannot
+// hold, keys that make no shell names: what was asked for is at fault.
 inline constexpr int not_passed = 3;
 // Wrong arguments, or a wrong schema.
 inline constexpr int usage = 64;
-// The output or the changed FILE cannot be written.
+// Input or output: the output or the changed FILE cannot be written
+// (permission, a read-only file system, a full disk).
 inline constexpr int not_written = 74;
 } // namespace exit_status
 

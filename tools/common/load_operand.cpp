@@ -10,7 +10,7 @@
 #include <cstring>
 #include <unistd.h>
 
-bool load_operand(const char *operand, loaded_file &file) noexcept
+bool load_operand(const char *operand, loaded_file &file, bool absent_is_empty) noexcept
 {
     file.printable_path = printable(operand);
     file.shown = file.printable_path.c_str();
@@ -21,12 +21,20 @@ bool load_operand(const char *operand, loaded_file &file) noexcept
     } else if (const int pipe = open_anonymous_pipe(operand, error); pipe >= 0) {
         error = file.copy.copy_from(pipe);
         ::close(pipe);
+    } else if (error == 0) {
+        if (const char *held = file.held.hold(operand)) {
+            file.path = held;
+        } else if (errno == ENOENT && absent_is_empty) {
+            return true;
+        } // else the load's own open says why
     }
     if (error != 0) {
         say_errno(file.shown, error);
         return false;
     }
-    file.path = file.copy.path()[0] != '\0' ? file.copy.path() : operand;
+    if (file.path == nullptr) { // not held
+        file.path = file.copy.path()[0] != '\0' ? file.copy.path() : operand;
+    }
     errno = 0;
     file.handle.reset(config_open(file.path));
     if (!file.handle) {
@@ -57,6 +65,6 @@ listing_status list_names(const char *path, const char *shown, const config_t *h
 
 bool list_names(const loaded_file &file, listing &names) noexcept
 {
-    return list_names(file.path, file.shown, file.handle.get(), false, names) ==
+    return !file.handle || list_names(file.path, file.shown, file.handle.get(), false, names) ==
            listing_status::complete;
 }

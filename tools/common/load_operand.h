@@ -1,29 +1,34 @@
 // A FILE operand loaded into the library, as every command reads one: "-"
 // (standard input) and a pipe named as <(command) gives it are copied whole
-// first, since the parser reads regular files only. And the names of what
-// was loaded, which the library does not list.
+// first, since the parser reads regular files only; any other FILE is held
+// open, so that every reading of it reads one version (held_file.h). And
+// the names of what was loaded, which the library does not list.
 #ifndef BRELCONFIG_TOOL_LOAD_OPERAND_H
 #define BRELCONFIG_TOOL_LOAD_OPERAND_H
 
 #include "handle.h"
 #include "listing.h"
+#include "held_file.h"
 #include "printable.h"
 #include "stdin_file.h"
 
 struct loaded_file {
     stdin_file copy;             // for "-" or a pipe
-    const char *path = nullptr;  // what the parser opens; null until it is asked to
+    held_file held;              // for any other FILE
+    const char *path = nullptr;  // what the library and the parser open
     const char *shown = nullptr; // the name for messages, printable
     printable printable_path;
-    handle_ptr handle;
+    handle_ptr handle;           // null for a FILE that does not exist, read as empty
     // When the load failed: the line of the header that its message named
     // as the cause (see diagnose.h), else 0.
     unsigned long broken_header = 0;
 };
 
 // Loads operand into file; false, with why on standard error, when it does
-// not load.
-bool load_operand(const char *operand, loaded_file &file) noexcept;
+// not load. With absent_is_empty a FILE that does not exist loads as an
+// empty one, with a null handle: a device's first boot, before anything
+// wrote it, is no error for a read that has a default or lists names.
+bool load_operand(const char *operand, loaded_file &file, bool absent_is_empty = false) noexcept;
 
 // The names of the file at path, loaded into handle, read again from the
 // parser (with lines when with_lines), which must agree with the store.
@@ -32,7 +37,8 @@ bool load_operand(const char *operand, loaded_file &file) noexcept;
 listing_status list_names(const char *path, const char *shown, const config_t *handle,
                           bool with_lines, listing &names) noexcept;
 
-// The same for a loaded operand, without lines: true when complete.
+// The same for a loaded operand, without lines (none for an empty handle):
+// true when complete.
 bool list_names(const loaded_file &file, listing &names) noexcept;
 
 #endif

@@ -1,5 +1,6 @@
 #include "stdin_file.h"
 
+#include "held_file.h"
 #include "write_all.h"
 
 #include <cerrno>
@@ -56,6 +57,10 @@ stdin_file::~stdin_file()
 
 int stdin_file::copy_from(int from) noexcept
 {
+    // Closed, its number would be the copy's own, read back empty.
+    if (::fcntl(from, F_GETFD) < 0) {
+        return errno;
+    }
     fd_ = private_file();
     if (fd_ < 0) {
         return errno;
@@ -76,6 +81,5 @@ int stdin_file::copy_from(int from) noexcept
             return errno;
         }
     }
-    std::snprintf(path_, sizeof path_, "/proc/self/fd/%d", fd_);
-    return 0;
+    return descriptor_path(fd_, path_) ? 0 : ENOENT;
 }

@@ -4,6 +4,8 @@
 #ifndef BRELCONFIG_TOOL_STDIN_FILE_H
 #define BRELCONFIG_TOOL_STDIN_FILE_H
 
+#include "held_file.h"
+
 class stdin_file {
 public:
     stdin_file() = default;
@@ -12,7 +14,8 @@ public:
     ~stdin_file();
 
     // Copies everything that can be read from fd until its end into a new
-    // private file: 0, or the errno of the call that failed.
+    // private file: 0, or the errno of the call that failed (EBADF: fd is
+    // closed; ENOENT: /proc, through which the copy is read, is not mounted).
     int copy_from(int fd) noexcept;
 
     // The copy's path, "/proc/self/fd/N"; valid while this object lives.
@@ -20,7 +23,7 @@ public:
 
 private:
     int fd_ = -1;
-    char path_[32] = "";
+    char path_[descriptor_path_size] = "";
 };
 
 #endif

@@ -59,9 +59,6 @@ struct schema {
     byte_buffer defaults; // each key's default, NUL-terminated, unescaped
 };
 
-// Whether name matches pattern, in which '*' stands for any run of bytes.
-bool matches_pattern(std::string_view pattern, std::string_view name) noexcept;
-
 // Loads the schema at path into out: 0, or the exit status after one line
 // on standard error saying why not ("PROGRAM: SCHEMA:LINE: ..."). A default
 // must be of its key's type, and a required key has none.

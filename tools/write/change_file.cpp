@@ -3,6 +3,7 @@
 #include "brelconfig.h"
 #include "commit_file.h"
 #include "diagnose.h"
+#include "edit_sections.h"
 #include "exit_status.h"
 #include "handle.h"
 #include "listing.h"
@@ -29,16 +30,6 @@ const char *stored(const config_t *handle, const change &c) noexcept
                : nullptr;
 }
 
-const change *change_of(const change *changes, std::size_t count, const listed_name &name) noexcept
-{
-    for (std::size_t i = 0; i < count; ++i) {
-        if (changes[i].section == name.section && changes[i].key == name.key) {
-            return &changes[i];
-        }
-    }
-    return nullptr;
-}
-
 // Whether the file at path loads, through the library and the parser in
 // use, as exactly the old store (old, listed as names) with the changes.
 bool loads_as_intended(const char *path, const config_t *old, const listing &names,
@@ -50,40 +41,30 @@ bool loads_as_intended(const char *path, const config_t *old, const listing &nam
     if (!now || read_listing(path, now.get(), false, now_names) != listing_status::complete) {
         return false;
     }
+    // Every change as made; those that change an old entry are counted.
     std::size_t expected = names.count;
+    std::size_t changed = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (changes[i].remove) {
-            --expected;
-        } else if (stored(old, changes[i]) == nullptr) {
-            ++expected;
+        const change &c = changes[i];
+        const char *value = stored(now.get(), c);
+        if (c.remove ? value != nullptr : value == nullptr || std::string_view(value) != c.value) {
+            return false;
         }
+        const char *was = stored(old, c);
+        changed += was != nullptr && (c.remove || std::string_view(was) != c.value) ? 1 : 0;
+        expected = c.remove ? expected - 1 : was == nullptr ? expected + 1 : expected;
     }
-    // The listing's entries are distinct and all in the store: with as many
-    // as expected, and every expected one found, the stores are equal.
-    if (now_names.count != expected) {
-        return false;
-    }
+    // No other old entry differs: no more of them than changes made them.
     for (std::size_t i = 0; i < names.count; ++i) {
         const listed_name &name = names.names[i];
-        const change *c = change_of(changes, count, name);
-        const change lookup{name.section, name.key, {}, false};
-        const char *value = stored(now.get(), lookup);
-        if (c != nullptr && c->remove) {
-            if (value != nullptr) {
-                return false;
-            }
-        } else if (value == nullptr ||
-                   std::string_view(value) != (c != nullptr ? c->value : std::string_view(name.value))) {
+        const char *value = stored(now.get(), {name.section, name.key, {}, false});
+        if ((value == nullptr || std::strcmp(value, name.value) != 0) && changed-- == 0) {
             return false;
         }
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        const char *value = stored(now.get(), changes[i]);
-        if (!changes[i].remove && (value == nullptr || std::string_view(value) != changes[i].value)) {
-            return false;
-        }
-    }
-    return true;
+    // The listing's entries are distinct and all in the store: as many as
+    // expected, and none is one more.
+    return now_names.count == expected;
 }
 
 void say_unwritable(const char *shown, const edit_result &e) noexcept
@@ -103,8 +84,11 @@ int not_written(const char *shown, const file_commit &commit) noexcept
 {
     const commit_failure f = commit.failure();
     const char *const done = commit.renamed() ? "changed, but " : "";
+    const printable object(f.object != nullptr ? f.object : "");
+    const char *const space = f.object != nullptr ? " " : "";
     if (f.sys_errno != 0) {
-        say(shown, "%scannot %s: %s", done, f.step, std::strerror(f.sys_errno));
+        say(shown, "%scannot %s%s%s: %s", done, f.step, space, object.c_str(),
+            std::strerror(f.sys_errno));
     } else {
         say(shown, "%scannot %s", done, f.step);
     }
@@ -117,10 +101,142 @@ int out_of_memory(const char *shown) noexcept
     return exit_status::not_written;
 }
 
-int report(const change_request &r, bool changed) noexcept
+constexpr bool changes_sections(change_mode mode) noexcept
+{
+    return mode == change_mode::remove_sections || mode == change_mode::rename_section;
+}
+
+// Names and values that no file can hold (and a section to rename to that
+// none can) are refused before FILE is read: 0, or the exit status.
+int refuse_unwritable(const change_request &r, const char *shown) noexcept
+{
+    for (std::size_t i = 0; i < r.count && r.mode != change_mode::remove_sections; ++i) {
+        const change renamed{r.changes[i].key, "k", {}, true};
+        const bool rename = r.mode == change_mode::rename_section;
+        const edit_result e = check_writable(rename ? renamed : r.changes[i]);
+        if (e.status == edit_status::out_of_memory) {
+            return out_of_memory(shown);
+        }
+        if (e.status != edit_status::done) {
+            say_unwritable(shown, e);
+            return exit_status::not_passed;
+        }
+    }
+    return 0;
+}
+
+// The file as its writer read it, under the lock; all empty when there is
+// none.
+struct old_file {
+    byte_buffer text;
+    handle_ptr store;
+    listing names;
+};
+
+// The changes that the request makes to the store's entries, into made
+// (room for r.count and twice the old entries): 0, or the exit status.
+int plan_entries(const change_request &r, const old_file &old, change *made,
+                 std::size_t &count) noexcept
+{
+    count = 0;
+    const bool sections = changes_sections(r.mode);
+    bool missing = false;
+    for (std::size_t i = 0; i < r.count && !sections; ++i) {
+        const change &c = r.changes[i];
+        const char *value = stored(old.store.get(), c);
+        if (c.remove) {
+            missing = missing || value == nullptr;
+        } else if (value != nullptr &&
+                   (r.mode == change_mode::keep || std::string_view(value) == c.value)) {
+            continue;
+        }
+        made[count++] = c;
+    }
+    if (missing) {
+        return exit_status::not_found;
+    }
+    // Whole sections go, or move; --replace takes out what CHANGES lacks.
+    for (std::size_t i = 0; i < old.names.count; ++i) {
+        const listed_name &n = old.names.names[i];
+        if (names_section(r.changes, r.count, n.section) &&
+            (sections || (r.mode == change_mode::replace &&
+                          stored(r.replacing, {n.section, n.key, {}, false}) == nullptr))) {
+            made[count++] = {n.section, n.key, {}, true};
+            if (r.mode == change_mode::rename_section) {
+                made[count++] = {r.changes->key, n.key, n.value, false};
+            }
+        }
+    }
+    return 0;
+}
+
+// The new text, into out: 0, or the exit status.
+int edit(const change_request &r, const char *shown, std::string_view text, const change *made,
+         std::size_t count, byte_buffer &out) noexcept
+{
+    const edit_result e = changes_sections(r.mode)
+                              ? edit_sections(text, r.changes, r.count,
+                                              r.mode == change_mode::rename_section, out)
+                              : edit_text(text, made, count, out);
+    switch (e.status) {
+    case edit_status::done:
+        return 0;
+    case edit_status::unwritable:
+        say_unwritable(shown, e);
+        return exit_status::not_passed;
+    case edit_status::no_such_section:
+        return exit_status::not_found;
+    case edit_status::section_exists:
+        say(shown, "section \"%s\" exists", printable(e.refused->key).c_str());
+        return exit_status::not_passed;
+    case edit_status::out_of_memory:
+        return out_of_memory(shown);
+    case edit_status::no_such_line: // the parser in use reads a line that this grammar does not
+        break;
+    }
+    say(shown, "the parser in use would not read the change as intended: nothing written");
+    return exit_status::not_passed;
+}
+
+// With a schema, the changes must pass it before anything is written: those
+// asked for, as set and unset name them, or those made, where the command
+// makes them of whole sections or of what CHANGES lacks. 0, or the exit
+// status.
+int judge(const change_request &r, const char *shown, const old_file &old, const change *made,
+          std::size_t count) noexcept
+{
+    if (r.rules == nullptr) {
+        return 0;
+    }
+    source_file source; // the lines, for the whole file's findings
+    if (r.whole && !read_source_lines(old.text.view(), source)) {
+        return out_of_memory(shown);
+    }
+    const bool asked = r.mode == change_mode::set || r.mode == change_mode::remove;
+    switch (changes_pass(*r.rules, {shown, old.names, source, r.whole}, asked ? r.changes : made,
+                         asked ? r.count : count, r.origin)) {
+    case 0:
+        return exit_status::not_passed;
+    case 1:
+        return 0;
+    default:
+        return out_of_memory(shown);
+    }
+}
+
+// --report's line, then with --changed-sections each section of made once,
+// in the order of the changes. made is reordered.
+int report(const change_request &r, change *made, std::size_t count, bool changed) noexcept
 {
     if (r.report) {
         std::puts(changed ? "changed" : "unchanged");
+    }
+    std::size_t printed = 0; // made[0, printed): one change of each section printed
+    for (std::size_t i = 0; i < count && r.changed_sections; ++i) {
+        if (!names_section(made, printed, made[i].section)) {
+            std::puts(made[i].section.data());
+            made[printed++] = made[i];
+        }
     }
     return finish(exit_status::ok);
 }
@@ -131,15 +247,8 @@ int change_file(const change_request &r) noexcept
 {
     const printable shown_name(r.operand);
     const char *const shown = shown_name.c_str();
-    for (std::size_t i = 0; i < r.count; ++i) {
-        const edit_result e = check_writable(r.changes[i]);
-        if (e.status == edit_status::out_of_memory) {
-            return out_of_memory(shown);
-        }
-        if (e.status != edit_status::done) {
-            say_unwritable(shown, e);
-            return exit_status::not_loaded;
-        }
+    if (const int status = refuse_unwritable(r, shown); status != 0) {
+        return status;
     }
     file_commit commit;
     if (!commit.lock(r.operand)) {
@@ -153,21 +262,22 @@ int change_file(const change_request &r) noexcept
         }
         return not_written(shown, commit);
     }
-    byte_buffer text;
-    handle_ptr old;
-    listing names;
+    // One version of the old file for the store, the names and the text:
+    // the one locked, whatever is renamed over its path meanwhile.
+    old_file old;
     if (commit.exists()) {
+        const char *const locked = commit.locked_path();
         errno = 0;
-        old.reset(config_open(commit.path()));
-        if (!old) {
-            explain_load_failure(stderr, program, commit.path(), shown, errno);
+        old.store.reset(config_open(locked));
+        if (!old.store) {
+            explain_load_failure(stderr, program, locked, shown, errno);
             return exit_status::not_loaded;
         }
-        if (!commit.read_old(text)) {
+        if (!commit.read_old(old.text)) {
             return not_written(shown, commit);
         }
-        const listing_status status = list_names(commit.path(), shown, old.get(),
-                                                 r.rules != nullptr && parser_has_diagnostics(), names);
+        const bool lines = r.rules != nullptr && parser_has_diagnostics(); // for findings
+        const listing_status status = list_names(locked, shown, old.store.get(), lines, old.names);
         if (status != listing_status::complete) {
             return status == listing_status::out_of_memory ? exit_status::not_written
                                                            : exit_status::not_loaded;
@@ -176,67 +286,39 @@ int change_file(const change_request &r) noexcept
         say_errno(shown, ENOENT);
         return exit_status::not_loaded;
     }
-    // The changes that change the store.
     malloc_ptr<change[]> made;
-    std::size_t made_capacity = 0;
-    if (!reserve(made, made_capacity, r.count + 1)) {
+    std::size_t capacity = 0;
+    std::size_t count = 0;
+    if (!reserve(made, capacity, r.count + 2 * old.names.count + 1)) {
         return out_of_memory(shown);
     }
-    std::size_t count = 0;
-    bool missing = false;
-    for (std::size_t i = 0; i < r.count; ++i) {
-        const change &c = r.changes[i];
-        const char *value = stored(old.get(), c);
-        if (c.remove) {
-            missing = missing || value == nullptr;
-        } else if (value != nullptr && std::string_view(value) == c.value) {
-            continue;
-        }
-        made[count++] = c;
+    if (const int status = plan_entries(r, old, made.get(), count); status != 0) {
+        return status;
     }
-    if (missing) {
-        return exit_status::not_found;
+    if (const int status = judge(r, shown, old, made.get(), count); status != 0) {
+        return status;
     }
-    if (r.rules != nullptr) {
-        source_file source; // the lines, for the whole file's findings
-        if (r.whole && !read_source_lines(text.view(), source)) {
-            return out_of_memory(shown);
-        }
-        switch (changes_pass(*r.rules, {shown, names, source, r.whole}, r.changes, r.count, r.origin)) {
-        case 0:
-            return exit_status::not_passed;
-        case 1:
-            break;
-        default:
-            return out_of_memory(shown);
-        }
-    }
-    if (count == 0) {
-        return report(r, false);
+    if (count == 0 && !changes_sections(r.mode)) {
+        return report(r, made.get(), 0, false);
     }
     byte_buffer edited;
-    const edit_result e = edit_text(text.view(), made.get(), count, edited);
-    switch (e.status) {
-    case edit_status::done:
-        break;
-    case edit_status::unwritable:
-        say_unwritable(shown, e);
-        return exit_status::not_loaded;
-    case edit_status::out_of_memory:
-        return out_of_memory(shown);
-    case edit_status::no_such_line: // the parser in use reads a line that this grammar does not
-        say(shown, "the parser in use would not read the change as intended: nothing written");
-        return exit_status::not_loaded;
+    if (const int status = edit(r, shown, old.text.view(), made.get(), count, edited);
+        status != 0) {
+        return status;
     }
     if (!commit.write_new(edited.view())) {
         return not_written(shown, commit);
     }
-    if (!loads_as_intended(commit.new_path(), old.get(), names, made.get(), count)) {
+    if (!loads_as_intended(commit.new_path(), old.store.get(), old.names, made.get(), count)) {
         say(shown, "the parser in use would not read the change as intended: nothing written");
-        return exit_status::not_loaded;
+        return exit_status::not_passed;
     }
     if (!commit.replace()) {
+        if (commit.changed_meanwhile()) {
+            say(shown, "changed by another writer meanwhile; nothing written");
+            return exit_status::not_loaded;
+        }
         return not_written(shown, commit);
     }
-    return report(r, true);
+    return report(r, made.get(), count, true);
 }

@@ -40,9 +40,39 @@ int lock_exclusively(int fd) noexcept
     return 0;
 }
 
+// A record lock too, for writers that take lockf or fcntl locks (crudini),
+// which flock does not exclude. A read lock, since the descriptor is open
+// for reading only, excludes their write locks all the same; one of an
+// open file description, since a process's classic record locks all go
+// with the first close of any descriptor of the file, and a load opens and
+// closes it.
+int lock_records(int fd) noexcept
+{
+    struct flock range {};
+    range.l_type = F_RDLCK;
+    range.l_whence = SEEK_SET;
+    while (::fcntl(fd, F_OFD_SETLKW, &range) != 0) {
+        if (errno == EINVAL) {
+            return 0; // a kernel before 3.15: flock alone
+        }
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    return 0;
+}
+
 bool same_file(const struct stat &a, const struct stat &b) noexcept
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether b is the file a was, as it was: any write or rename since, in
+// place or over it, changes one of these.
+bool unchanged(const struct stat &a, const struct stat &b) noexcept
+{
+    return same_file(a, b) && a.st_size == b.st_size && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
 // Whether the file at fd holds exactly text: a write that claimed more than
@@ -90,9 +120,9 @@ file_commit::~file_commit()
     }
 }
 
-bool file_commit::fail(const char *step, int sys_errno) noexcept
+bool file_commit::fail(const char *step, int sys_errno, const char *object) noexcept
 {
-    failure_ = {step, sys_errno};
+    failure_ = {step, sys_errno, object};
     return false;
 }
 
@@ -160,7 +190,7 @@ bool file_commit::lock(const char *operand) noexcept
         const int fd = ::open(target_, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd >= 0) {
             struct stat now {};
-            if (lock_exclusively(fd) != 0 || ::fstat(fd, &old_) != 0) {
+            if (lock_exclusively(fd) != 0 || lock_records(fd) != 0 || ::fstat(fd, &old_) != 0) {
                 const int error = errno;
                 ::close(fd);
                 return fail("lock it", error);
@@ -172,6 +202,7 @@ bool file_commit::lock(const char *operand) noexcept
             }
             fd_ = fd;
             exists_ = true;
+            descriptor_path(fd, held_);
             return true;
         }
         if (errno != ENOENT) {
@@ -220,6 +251,16 @@ bool file_commit::read_old(byte_buffer &out) noexcept
 
 bool file_commit::write_new(std::string_view text) noexcept
 {
+    // Whoever may write the folder may rename over any file in it: a change
+    // is refused where its caller could not write the file itself (root
+    // may), as an edit in place would be. A read-only file system is named
+    // here, before any step that it would fail.
+    if (exists_ && ::faccessat(AT_FDCWD, target_, W_OK, AT_EACCESS) != 0) {
+        return fail("write it", errno);
+    }
+    if (::faccessat(AT_FDCWD, folder_, W_OK | X_OK, AT_EACCESS) != 0) {
+        return fail("write its folder", errno, folder_);
+    }
     // Left by a writer that was killed; no other writer holds the lock.
     if (::unlink(temp_) != 0 && errno != ENOENT) {
         return fail("remove the stale new file", errno);
@@ -259,6 +300,15 @@ bool file_commit::write_new(std::string_view text) noexcept
 
 bool file_commit::replace() noexcept
 {
+    // A writer that takes no lock (sed -i, cat >) may have replaced or
+    // rewritten the file since it was locked: its change stays, and this
+    // one is not made. Only the rename comes between this and the next call.
+    struct stat now {};
+    const bool found = ::stat(target_, &now) == 0;
+    if (exists_ ? !found || !unchanged(now, old_) : found) {
+        changed_meanwhile_ = true;
+        return fail("rename the new file over it", 0);
+    }
     if (::rename(temp_, target_) != 0) {
         return fail("rename the new file over it", errno);
     }

@@ -3,20 +3,24 @@
 // which is synced and then renamed over the old one, and the folder is
 // synced after. Writers are serialised by a kernel lock (flock), which dies
 // with its process, on the file itself (or, while there is none, on its
-// folder), taken again until the path still names the locked file.
+// folder), and by a record lock that lockf's writers see, taken again
+// until the path still names the locked file; one that takes no lock is
+// noticed before the rename.
 #ifndef BRELCONFIG_TOOL_COMMIT_FILE_H
 #define BRELCONFIG_TOOL_COMMIT_FILE_H
 
 #include "byte_buffer.h"
+#include "held_file.h"
 
 #include <climits>
 #include <string_view>
 #include <sys/stat.h>
 
-// A step that failed, as "cannot STEP: strerror(sys_errno)".
+// A step that failed, as "cannot STEP[ OBJECT]: strerror(sys_errno)".
 struct commit_failure {
     const char *step = nullptr;
-    int sys_errno = 0; // 0: the step says all
+    int sys_errno = 0;              // 0: the step says all
+    const char *object = nullptr;   // a path the step names, or null
 };
 
 class file_commit {
@@ -36,32 +40,41 @@ public:
     bool unreadable() const noexcept { return unreadable_; }
     // The file that is replaced, with every link followed.
     const char *path() const noexcept { return target_; }
+    // A path that reads the locked file, whatever is renamed over path()
+    // meanwhile (held_file.h), for the library and the parser.
+    const char *locked_path() const noexcept { return held_[0] != '\0' ? held_ : target_; }
 
     // The locked file's bytes.
     bool read_old(byte_buffer &out) noexcept;
 
     // Writes text to the new file beside the old one, with the old one's mode
     // (and owner and group when run as root; a new file's mode comes from the
-    // umask), reads it back, syncs and closes it.
+    // umask), reads it back, syncs and closes it. Refused first where the
+    // caller may not write the file (or its folder) itself.
     bool write_new(std::string_view text) noexcept;
 
     // Where write_new wrote, for the new text to be loaded before it counts.
     const char *new_path() const noexcept { return temp_; }
 
-    // Renames the new file over the old one and syncs the folder. A failed
-    // folder sync leaves the new file in place: renamed() tells.
+    // Renames the new file over the old one and syncs the folder, unless the
+    // path no longer names the file locked, as it was then (device, inode,
+    // size, change time): another writer, which took no lock, changed it,
+    // and changed_meanwhile() tells. A failed folder sync leaves the new
+    // file in place: renamed() tells.
     bool replace() noexcept;
     bool renamed() const noexcept { return renamed_; }
+    bool changed_meanwhile() const noexcept { return changed_meanwhile_; }
 
     commit_failure failure() const noexcept { return failure_; }
 
 private:
-    bool fail(const char *step, int sys_errno) noexcept;
+    bool fail(const char *step, int sys_errno, const char *object = nullptr) noexcept;
     bool resolve(const char *operand) noexcept;
 
     char target_[PATH_MAX] = "";
     char folder_[PATH_MAX] = "";
     char temp_[PATH_MAX] = "";
+    char held_[descriptor_path_size] = ""; // empty where /proc is not mounted
     struct stat old_ {};
     int fd_ = -1;        // the locked file, while it exists
     int folder_fd_ = -1; // the folder, locked while the file does not exist
@@ -70,6 +83,7 @@ private:
     bool unreadable_ = false;
     bool temp_made_ = false;
     bool renamed_ = false;
+    bool changed_meanwhile_ = false;
     commit_failure failure_;
 };
 

@@ -239,6 +239,16 @@ edit_result refuse(const change &c, const char *what, const char *reason) noexce
 
 } // namespace
 
+bool names_section(const change *changes, std::size_t count, std::string_view section) noexcept
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        if (changes[i].section == section) {
+            return true;
+        }
+    }
+    return false;
+}
+
 const char *const file_would_begin_with_a_mark = "the file would begin with a byte-order mark";
 
 edit_result check_writable(const change &c) noexcept
@@ -379,17 +389,16 @@ edit_result edit_text(std::string_view text, const change *changes, std::size_t 
     }
     for (std::size_t i = 0; i < file.count; ++i) {
         const source_line &l = file.lines[i];
-        if (plan[i].removed) {
-            continue;
-        }
         if (plan[i].set != nullptr) {
             if (!make_line(&l, *plan[i].set)) {
                 return refuse(*plan[i].set, "value", cannot);
             }
             writer.original(l, line.view());
-        } else {
+        } else if (!plan[i].removed) {
             writer.original(l, l.text);
         }
+        // After a removed line too: a new key's place may be the line of
+        // one that goes.
         if (const change *bad = add_after(i)) {
             return refuse(*bad, "value", cannot);
         }

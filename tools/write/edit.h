@@ -21,7 +21,9 @@ struct change {
 enum class edit_status {
     done,
     unwritable,    // the syntax cannot hold a name or value: what and reason say why
-    no_such_line,  // a removal names a key that no line holds
+    no_such_line,    // a removal names a key that no line holds
+    no_such_section, // a section to remove or rename has no line
+    section_exists,  // the section to rename to has lines already
     out_of_memory,
 };
 
@@ -31,6 +33,9 @@ struct edit_result {
     const char *what = nullptr;      // "section", "key" or "value"
     const char *reason = nullptr;    // e.g. "it holds a line feed"
 };
+
+// Whether one of changes is in section.
+bool names_section(const change *changes, std::size_t count, std::string_view section) noexcept;
 
 // Whether the syntax can hold the change's names and value in any file:
 // done, unwritable or out_of_memory. Checked before a file is read.
@@ -42,7 +47,7 @@ edit_result check_writable(const change &c) noexcept;
 extern const char *const file_would_begin_with_a_mark;
 
 // The text with the changes made, into out (cleared first). text is a file
-// that loads; changes are all sets or all removals, no two for one key.
+// that loads; changes are sets and removals, no two for one key.
 // A set of an existing key rewrites only the value's text in its line; a
 // new key goes after the last entry of the last stretch of its section (a
 // section "" without one: first in the file); a new section goes at the

@@ -1,0 +1,47 @@
+#include "print_names.h"
+
+#include "exit_status.h"
+#include "listing.h"
+#include "load_operand.h"
+#include "message.h"
+#include "output.h"
+#include "pattern.h"
+#include "printable.h"
+#include "show.h"
+
+#include <cstdio>
+
+int print_names(const char *operand, names_view view, const char *name) noexcept
+{
+    loaded_file file;
+    listing names;
+    if (!load_operand(operand, file, view != names_view::entries) || !list_names(file, names)) {
+        return exit_status::not_loaded;
+    }
+    const section_run run = name != nullptr && view != names_view::sections
+                                ? find_section_run(names, name)
+                                : whole(names);
+    int status = exit_status::not_found;
+    if (view == names_view::entries) {
+        if (name != nullptr && run.begin == run.end) {
+            return status;
+        }
+        if (const listed_name *bad = first_unwritable(run)) {
+            say(file.shown, "key \"%s\" in section \"%s\" cannot be written in the file syntax",
+                printable(bad->key).c_str(), printable(bad->section).c_str());
+            return exit_status::not_passed;
+        }
+        show(stdout, run);
+        return finish(exit_status::ok);
+    }
+    for (const listed_name *at = run.begin; at != run.end; ++at) {
+        // A section's first entry names it.
+        if (view == names_view::keys ||
+            ((at == run.begin || at[-1].group != at->group) &&
+             (name == nullptr || matches_pattern(name, at->section)))) {
+            std::puts(view == names_view::keys ? at->key : at->section);
+            status = exit_status::ok;
+        }
+    }
+    return finish(status);
+}

@@ -1,0 +1,85 @@
+#include "edit_sections.h"
+
+#include "source_lines.h"
+#include "syntax.h"
+#include "text_view.h"
+
+namespace {
+
+using brelparser::line_kind;
+
+// Whether a line of lines holds a header of section or, with entries, an
+// entry of it.
+bool has_line(const source_line *l, const source_line *end, std::string_view section,
+              bool entries) noexcept
+{
+    for (; l != end; ++l) {
+        const line_kind kind = l->parsed.kind;
+        if ((kind == line_kind::section || (entries && kind == line_kind::entry)) &&
+            l->section == section) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+edit_result edit_sections(std::string_view text, const change *changes, std::size_t count,
+                          bool rename, byte_buffer &out) noexcept
+{
+    out.clear();
+    source_file file;
+    if (!read_source_lines(text, file)) {
+        return {edit_status::out_of_memory};
+    }
+    source_line *const begin = file.lines.get();
+    source_line *const end = begin + file.count;
+    // The keys before the first header have no header to rename: a "[]"
+    // further down names the same section, but not them.
+    for (const change *c = changes; c != changes + count; ++c) {
+        if (!has_line(begin, end, c->section, !rename) || (rename && c->section.empty())) {
+            return {edit_status::no_such_section, c};
+        }
+    }
+    if (rename && has_line(begin, end, changes->key, true)) {
+        return {edit_status::section_exists, changes};
+    }
+    // A comment block right above a header, with a blank line above it, is
+    // in the header's stretch: its lines take the header's section.
+    source_line *block = nullptr; // the first line after the last blank line
+    for (source_line *l = begin; l != end; ++l) {
+        if (l->parsed.kind != line_kind::blank) {
+            const bool header = l->parsed.kind == line_kind::section;
+            for (source_line *c = block; header && c != nullptr && c != l; ++c) {
+                c->section = l->section;
+            }
+            block = nullptr;
+        } else if (brelparser::trim(l->text).empty()) {
+            block = l + 1;
+        }
+    }
+    out.append(file.byte_order_mark);
+    for (const source_line *l = begin; l != end; ++l) {
+        // The line, or a header's text before the name, the new name and
+        // the rest (brackets, blanks and a comment stay); then its end.
+        std::string_view parts[] = {l->text, {}, {}, l->line_end};
+        if (names_section(changes, count, l->section)) {
+            if (!rename) {
+                if (!l->section.empty() || l->parsed.kind != line_kind::blank) {
+                    continue;
+                }
+            } else if (l->parsed.kind == line_kind::section) {
+                const std::string_view name = l->parsed.name;
+                const auto from = static_cast<std::size_t>(name.data() - l->text.data());
+                parts[0] = slice(l->text, 0, from);
+                parts[1] = changes->key;
+                parts[2] = slice(l->text, from + name.size());
+            }
+        }
+        for (const std::string_view part : parts) {
+            out.append(part);
+        }
+    }
+    return out.failed() ? edit_result{edit_status::out_of_memory} : edit_result{};
+}
