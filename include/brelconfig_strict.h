@@ -121,6 +121,24 @@ static inline int config_strict_impl_word(const char *text, const char *word)
     return 1;
 }
 
+/* The magnitude of a double or float that is not a NaN, as its bits: for
+   such numbers the order of the bits is the order of the magnitudes. Tests
+   on these need none of the floating-point compares that a soft-float
+   program takes from libgcc (0.9 KB on 32-bit MIPS). */
+static inline uint64_t config_strict_impl_double_bits(double d)
+{
+    uint64_t bits;
+    memcpy(&bits, &d, sizeof bits);
+    return bits & 0x7fffffffffffffffULL;
+}
+
+static inline uint32_t config_strict_impl_float_bits(float f)
+{
+    uint32_t bits;
+    memcpy(&bits, &f, sizeof bits);
+    return bits & 0x7fffffffU;
+}
+
 /* The whole text as an int32; see the top of this file. */
 static inline config_read_status config_strict_readint(const char *text, int32_t *value)
 {
@@ -294,13 +312,15 @@ static inline config_read_status config_strict_readflt(const char *text, float *
     read = strtod(number, &end);
     errno = saved_errno;
     /* Beyond double (strtod gives an infinity), or at least the midpoint of
-       the largest float and 2^128 (2^128 - 2^103), which rounds to an
-       infinity; checked before narrowing, which C leaves undefined there. */
-    if (*end != '\0' || read >= 3.4028235677973366e38 || read <= -3.4028235677973366e38) {
+       the largest float and 2^128 (2^128 - 2^103, the double whose bits are
+       0x47effffff0000000), which rounds to an infinity; checked before
+       narrowing, which C leaves undefined there. strtod gives no NaN for
+       these digits. */
+    if (*end != '\0' || config_strict_impl_double_bits(read) >= 0x47effffff0000000ULL) {
         return CONFIG_READ_OUT_OF_RANGE;
     }
     narrowed = read;
-    if (narrowed == 0.0f) {
+    if (config_strict_impl_float_bits(narrowed) == 0) {
         return CONFIG_READ_OUT_OF_RANGE; /* the text is not zero: a digit is not */
     }
     if (value != NULL) {

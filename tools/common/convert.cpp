@@ -47,8 +47,11 @@ void print_float(std::FILE *out, float value) noexcept
     for (int digits = 1; digits <= 9; ++digits) {
         std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
         const float back = lenient_float(text);
-        // Bit for bit, so that -0 does not print as 0; a NaN never compares.
-        if (std::bit_cast<uint32_t>(back) == std::bit_cast<uint32_t>(value) || value != value) {
+        // Bit for bit, so that -0 does not print as 0; a NaN (bits above an
+        // infinity's) reads back as another NaN. Bits, not float compares,
+        // which a soft-float device takes from libgcc.
+        const uint32_t bits = std::bit_cast<uint32_t>(value);
+        if (std::bit_cast<uint32_t>(back) == bits || (bits & 0x7fffffffU) > 0x7f800000U) {
             break;
         }
     }
