@@ -59,7 +59,7 @@ typedef struct config_typed_key {
     size_t type;              /* its root in the schema's types */
     const char *default_text; /* NULL: none */
     int required;
-    unsigned long line;       /* in the schema; 0: not known */
+    unsigned long line; /* in the schema; 0: not known */
 } config_typed_key;
 
 /* The schema: its types, its name as messages show it, and its sections
@@ -101,7 +101,7 @@ static inline void config_typed_impl_put(config_type_impl_text *text, const char
 static inline size_t config_typed_impl_utf8(const unsigned char *text, size_t size)
 {
     const unsigned char lead = text[0];
-    unsigned char low = 0x80; /* the second byte's range, against overlong */
+    unsigned char low = 0x80;  /* the second byte's range, against overlong */
     unsigned char high = 0xbf; /* forms, surrogates and beyond U+10FFFF */
     size_t length;
     size_t i;
@@ -158,8 +158,8 @@ static inline void config_typed_impl_shown(void *context, const char *text, size
         } else if (c >= 0x20 && c < 0x7f) {
             piece = text + at;
             width = 1;
-        } else if (c >= 0x80 &&
-                   (length = config_typed_impl_utf8((const unsigned char *)text + at, size - at)) != 0) {
+        } else if (c >= 0x80 && (length = config_typed_impl_utf8((const unsigned char *)text + at,
+                                                                 size - at)) != 0) {
             piece = text + at;
             width = length;
             taken = length;
@@ -415,8 +415,7 @@ static inline void config_typed_section(config_typed_reader *r, const char *sect
  * that does (the section of the same name, else the first pattern that
  * matches).
  */
-static inline void config_typed_pattern(config_typed_reader *r, const char *section,
-                                        size_t pattern)
+static inline void config_typed_pattern(config_typed_reader *r, const char *section, size_t pattern)
 {
     const char *const *sections = r->schema->sections;
     config_type_impl_text out;
@@ -502,8 +501,7 @@ static inline int config_typed_bool(config_typed_reader *r, const config_typed_k
 
 /* one-of: the place of the value among the words, from 0; *value is 0
    when the result is 0. */
-static inline int config_typed_word(config_typed_reader *r, const config_typed_key *key,
-                                    int *value)
+static inline int config_typed_word(config_typed_reader *r, const config_typed_key *key, int *value)
 {
     const char *text = config_typed_impl_value(r, key);
     const config_type *type = &r->schema->types[key->type];

@@ -31,13 +31,13 @@ outcome check(const std::string &path)
 }
 
 // The keys that a file must have.
-const std::string required = "model = BR-210\n"               // 1
-                             "[network]\n"                    // 2
-                             "hostname = router\n"            // 3
-                             "lan_address = 192.168.1.1\n"    // 4
-                             "lan_netmask = 255.255.255.0\n"  // 5
-                             "[wireless]\n"                   // 6
-                             "enabled = yes\n";               // 7
+const std::string required = "model = BR-210\n"              // 1
+                             "[network]\n"                   // 2
+                             "hostname = router\n"           // 3
+                             "lan_address = 192.168.1.1\n"   // 4
+                             "lan_netmask = 255.255.255.0\n" // 5
+                             "[wireless]\n"                  // 6
+                             "enabled = yes\n";              // 7
 
 struct finding {
     unsigned long line; // in the file, as check tells it; 0: none
@@ -47,7 +47,7 @@ struct finding {
 struct file_case {
     std::string name;
     std::string text;
-    std::vector<finding> findings;      // check's, in its order; none: the file passes
+    std::vector<finding> findings;          // check's, in its order; none: the file passes
     std::vector<std::string> sections = {}; // of [vlan*], read by name after the load
 };
 
@@ -64,48 +64,74 @@ TEST(GenC, TheLoaderAndCheckAcceptAndRefuseTheSameFilesInTheSameWords)
         {"example", read_text("examples/device.conf"), {}},
         // Keys and sections that the schema does not name are warnings only.
         {"unknown", required + "extra = 1\n[vpn]\nx = 1\n", {}},
-        {"mtu", required + "[network]\nlan_mtu = 15OO\n",
-         {{9, "key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000" + at_schema(12)}}},
-        {"port", required + "[logging]\nremote_port = 0\n",
-         {{9, "key \"remote_port\" in section \"logging\": \"0\" is not a port (1..65535)" + at_schema(42)}}},
-        {"float", required + "tx_power_dbm = 1e39\n",
-         {{8, "key \"tx_power_dbm\" in section \"wireless\": \"1e39\" is not a float" + at_schema(27)}}},
-        {"bool", required + "hidden = Yes\n",
-         {{8, "key \"hidden\" in section \"wireless\": \"Yes\" is not a boolean (0, 1, no, yes, off, "
-              "on, false, true)" + at_schema(28)}}},
-        {"word", required + "channel = 13\n",
-         {{8, "key \"channel\" in section \"wireless\": \"13\" is not one of auto, 1, 6, 11, 36, 40, "
-              "44, 48" + at_schema(25)}}},
-        {"or", required + "[logging]\nremote_host = -x\n",
-         {{9, "key \"remote_host\" in section \"logging\": \"-x\" is not an IP address or a hostname" +
-                  at_schema(41)}}},
+        {"mtu",
+         required + "[network]\nlan_mtu = 15OO\n",
+         {{9, "key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000" +
+                  at_schema(12)}}},
+        {"port",
+         required + "[logging]\nremote_port = 0\n",
+         {{9, "key \"remote_port\" in section \"logging\": \"0\" is not a port (1..65535)" +
+                  at_schema(42)}}},
+        {"float",
+         required + "tx_power_dbm = 1e39\n",
+         {{8, "key \"tx_power_dbm\" in section \"wireless\": \"1e39\" is not a float" +
+                  at_schema(27)}}},
+        {"bool",
+         required + "hidden = Yes\n",
+         {{8,
+           "key \"hidden\" in section \"wireless\": \"Yes\" is not a boolean (0, 1, no, yes, off, "
+           "on, false, true)" +
+               at_schema(28)}}},
+        {"word",
+         required + "channel = 13\n",
+         {{8,
+           "key \"channel\" in section \"wireless\": \"13\" is not one of auto, 1, 6, 11, 36, 40, "
+           "44, 48" +
+               at_schema(25)}}},
+        {"or",
+         required + "[logging]\nremote_host = -x\n",
+         {{9,
+           "key \"remote_host\" in section \"logging\": \"-x\" is not an IP address or a hostname" +
+               at_schema(41)}}},
         // A value is shown as check shows it: escaped, and cut after 256 bytes.
-        {"escaped", required + "country = \x1b[2J\xff\xc2\x85\n",
-         {{8, "key \"country\" in section \"wireless\": \"\\x1b[2J\\xff\\xc2\\x85\" is not a text of "
-              "2..2 bytes" + at_schema(22)}}},
-        {"cut", required + "passphrase = " + long_value + "\n",
+        {"escaped",
+         required + "country = \x1b[2J\xff\xc2\x85\n",
+         {{8,
+           "key \"country\" in section \"wireless\": \"\\x1b[2J\\xff\\xc2\\x85\" is not a text of "
+           "2..2 bytes" +
+               at_schema(22)}}},
+        {"cut",
+         required + "passphrase = " + long_value + "\n",
          {{8, "key \"passphrase\" in section \"wireless\": \"" + long_value.substr(0, 256) +
                   "[44 more bytes]\" is not a text of 8..63 bytes" + at_schema(24)}}},
         // A required key missing: at its section's header, or without a line
         // when the file lacks the section.
-        {"no hostname", "model = x\n[network]\nlan_address = 1.2.3.4\nlan_netmask = 1.2.3.4\n"
-                        "[wireless]\nenabled = no\n",
+        {"no hostname",
+         "model = x\n[network]\nlan_address = 1.2.3.4\nlan_netmask = 1.2.3.4\n"
+         "[wireless]\nenabled = no\n",
          {{2, "section \"network\": required key \"hostname\" is missing" + at_schema(9)}}},
-        {"no wireless", "model = x\n[network]\nhostname = h\nlan_address = 1.2.3.4\nlan_netmask = 1.2.3.4\n",
+        {"no wireless",
+         "model = x\n[network]\nhostname = h\nlan_address = 1.2.3.4\nlan_netmask = 1.2.3.4\n",
          {{0, "section \"wireless\": required key \"enabled\" is missing" + at_schema(21)}}},
         // Within a section, check says the values first, then what is
         // missing; the loader says the first.
-        {"value before missing", "model = x\n[network]\nlan_mtu = 1\nlan_address = 1.2.3.4\n"
-                                 "lan_netmask = 1.2.3.4\n[wireless]\nenabled = no\n",
-         {{3, "key \"lan_mtu\" in section \"network\": \"1\" is not an integer in 576..9000" + at_schema(12)},
+        {"value before missing",
+         "model = x\n[network]\nlan_mtu = 1\nlan_address = 1.2.3.4\n"
+         "lan_netmask = 1.2.3.4\n[wireless]\nenabled = no\n",
+         {{3, "key \"lan_mtu\" in section \"network\": \"1\" is not an integer in 576..9000" +
+                  at_schema(12)},
           {2, "section \"network\": required key \"hostname\" is missing" + at_schema(9)}}},
         // A pattern's section, which the loader reads only by its name.
         {"vlan", required + "[vlan10]\nid = 10\nports = 1 2\n", {}, {"vlan10"}},
-        {"vlan id", required + "[vlan10]\nid = 5000\nports = 1 2\n",
-         {{9, "key \"id\" in section \"vlan10\": \"5000\" is not an integer in 1..4094" + at_schema(49)}},
+        {"vlan id",
+         required + "[vlan10]\nid = 5000\nports = 1 2\n",
+         {{9, "key \"id\" in section \"vlan10\": \"5000\" is not an integer in 1..4094" +
+                  at_schema(49)}},
          {"vlan10"}},
-        {"vlan ports", required + "[vlan20]\nid = 20\n",
-         {{8, "section \"vlan20\": required key \"ports\" is missing" + at_schema(50)}}, {"vlan20"}},
+        {"vlan ports",
+         required + "[vlan20]\nid = 20\n",
+         {{8, "section \"vlan20\": required key \"ports\" is missing" + at_schema(50)}},
+         {"vlan20"}},
     };
     int n = 0;
     for (const file_case &c : cases) {
@@ -160,11 +186,11 @@ TEST(GenC, AFileThatDoesNotLoadSaysSo)
 
 TEST(GenC, MembersTakeTheFilesValueOrTheDefaultTyped)
 {
-    const std::string path = write_file("gen_c_typed.conf",
-                                        required + "channel = 36\nssid = Office\nguest_network\n"
-                                                   "[time]\nutc_offset_hours = -3\n"
-                                                   "[logging]\nremote_port = 080\nlevel = error\n"
-                                                   "[network]\ndhcp_server = off\n");
+    const std::string path =
+        write_file("gen_c_typed.conf", required + "channel = 36\nssid = Office\nguest_network\n"
+                                                  "[time]\nutc_offset_hours = -3\n"
+                                                  "[logging]\nremote_port = 080\nlevel = error\n"
+                                                  "[network]\ndhcp_server = off\n");
     struct devcfg cfg = {};
     char why[512];
     ASSERT_EQ(devcfg_load(&cfg, path.c_str(), why, sizeof why), 1) << why;
@@ -204,8 +230,9 @@ TEST(GenC, AFailedReloadKeepsTheLastGoodConfigurationWhole)
     ASSERT_EQ(devcfg_load(&cfg, path.c_str(), why, sizeof why), 1) << why;
     struct devcfg loaded;
     std::memcpy(&loaded, &cfg, sizeof cfg);
-    for (const std::string &bad : {required + "ssid = \"open\n", required + "[network]\nlan_mtu = 9001\n",
-                                   std::string("model = x\n")}) {
+    for (const std::string &bad :
+         {required + "ssid = \"open\n", required + "[network]\nlan_mtu = 9001\n",
+          std::string("model = x\n")}) {
         SCOPED_TRACE(bad);
         write_file("gen_c_reload.conf", bad);
         EXPECT_EQ(devcfg_load(&cfg, path.c_str(), why, sizeof why), 0);
@@ -227,8 +254,8 @@ TEST(GenC, AFailedReloadKeepsTheLastGoodConfigurationWhole)
 // loaded file, and only where the pattern governs that name as check finds.
 TEST(GenC, APatternsSectionIsReadByItsName)
 {
-    const std::string path = write_file("gen_c_vlan.conf",
-                                        required + "[vlan10]\nid = 10\nports = 1 2 3\n");
+    const std::string path =
+        write_file("gen_c_vlan.conf", required + "[vlan10]\nid = 10\nports = 1 2 3\n");
     struct devcfg cfg = {};
     struct devcfg_vlan vlan = {};
     char why[512];
@@ -244,7 +271,8 @@ TEST(GenC, APatternsSectionIsReadByItsName)
         const char *section;
         std::string why;
     } refused[] = {
-        {"network", path + ": section \"network\" is not one of the [vlan*] sections (" + schema + ")"},
+        {"network",
+         path + ": section \"network\" is not one of the [vlan*] sections (" + schema + ")"},
         {"lan", path + ": section \"lan\" is not one of the [vlan*] sections (" + schema + ")"},
         {"vlan30", path + ": section \"vlan30\": required key \"id\" is missing" + at_schema(49)},
         {nullptr, path + ": no section named"},
@@ -263,10 +291,12 @@ TEST(GenC, APatternsSectionIsReadByItsName)
 TEST(GenC, WhyIsWrittenWithinItsSize)
 {
     const std::string path = write_file("gen_c_why.conf", required + "[network]\nlan_mtu = 15OO\n");
-    const std::string whole = path + ": key \"lan_mtu\" in section \"network\": \"15OO\" is not an "
-                                     "integer in 576..9000" + at_schema(12);
-    for (const std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(10), whole.size(),
-                                   whole.size() + 1}) {
+    const std::string whole = path +
+                              ": key \"lan_mtu\" in section \"network\": \"15OO\" is not an "
+                              "integer in 576..9000" +
+                              at_schema(12);
+    for (const std::size_t size :
+         {std::size_t(0), std::size_t(1), std::size_t(10), whole.size(), whole.size() + 1}) {
         SCOPED_TRACE(size);
         std::string why(whole.size() + 16, '#'); // room to see a write past size
         struct devcfg cfg = {};

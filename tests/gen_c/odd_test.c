@@ -67,8 +67,9 @@ static void names_and_texts(const char *path)
     }
     write_file(path, "top-level = 6\n");
     check(oddcfg_load(&cfg, path, why, sizeof why) == 0 &&
-              says(why, path, "key \"top-level\" in section \"\": \"6\" is not an integer in "
-                              "-5..5 (tests/gen_c/odd.schema:3)"),
+              says(why, path,
+                   "key \"top-level\" in section \"\": \"6\" is not an integer in "
+                   "-5..5 (tests/gen_c/odd.schema:3)"),
           why);
     oddcfg_free(&cfg);
 }
@@ -90,16 +91,19 @@ static void patterns(const char *path)
     check(wan.mask != NULL && strcmp(wan.mask, "none") == 0, "x-wan's mask");
     check(oddcfg_load_vlan(&cfg, "vlan-wan", &vlan, why, sizeof why) == 1 && vlan.vid == 8080, why);
     check(oddcfg_load__wan(&cfg, "vlan-wan", &wan, why, sizeof why) == 0 &&
-              says(why, path, "section \"vlan-wan\" is not one of the [*-wan] sections "
-                              "(tests/gen_c/odd.schema)"),
+              says(why, path,
+                   "section \"vlan-wan\" is not one of the [*-wan] sections "
+                   "(tests/gen_c/odd.schema)"),
           why);
     check(oddcfg_load_vlan(&cfg, "vlan0", &vlan, why, sizeof why) == 0 &&
-              says(why, path, "section \"vlan0\" is not one of the [vlan*] sections "
-                              "(tests/gen_c/odd.schema)"),
+              says(why, path,
+                   "section \"vlan0\" is not one of the [vlan*] sections "
+                   "(tests/gen_c/odd.schema)"),
           why);
     check(oddcfg_load__wan(&cfg, "y-wan", &wan, why, sizeof why) == 0 &&
-              says(why, path, "key \"mask\" in section \"y-wan\": \"10.0.0\" is not an IPv4 "
-                              "address or one of none (tests/gen_c/odd.schema:15)"),
+              says(why, path,
+                   "key \"mask\" in section \"y-wan\": \"10.0.0\" is not an IPv4 "
+                   "address or one of none (tests/gen_c/odd.schema:15)"),
           why);
     check(oddcfg_load__wan(&cfg, "z-wan", &wan, why, sizeof why) == 1, why);
     check(!wan.has_kind && wan.mask == NULL, "z-wan: nothing");

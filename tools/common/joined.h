@@ -21,7 +21,8 @@ constexpr std::array<T, N + M> joined(const T (&first)[N], const std::array<T, M
 
 // String literals one after the other, as one NUL-terminated text.
 template <std::size_t... N>
-constexpr std::array<char, (N + ...) - sizeof...(N) + 1> joined_text(const char (&...parts)[N]) noexcept
+constexpr std::array<char, (N + ...) - sizeof...(N) + 1>
+joined_text(const char (&...parts)[N]) noexcept
 {
     std::array<char, (N + ...) - sizeof...(N) + 1> out{};
     std::size_t at = 0;

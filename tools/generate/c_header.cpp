@@ -124,7 +124,8 @@ private:
     void prefix() noexcept { std::fwrite(name_.data(), 1, name_.size(), out_); }
 
     // NAME, then "_" and each part, as C writes a schema name.
-    void full_name(byte_buffer &out, string_view section, bool pattern, string_view key = {}) const noexcept
+    void full_name(byte_buffer &out, string_view section, bool pattern,
+                   string_view key = {}) const noexcept
     {
         out.append(name_);
         if (!section.empty()) {
@@ -187,19 +188,21 @@ private:
         const int size = int(n.size());
         std::fprintf(out_, "/*\n * %.*s.h: typed configuration from ", size, n.data());
         write_comment_text(out_, rules_.shown);
-        std::fprintf(out_, ", written by\n * brelconfig gen-c %s (brelconfig gen-c ", BRELCONFIG_VERSION);
+        std::fprintf(out_, ", written by\n * brelconfig gen-c %s (brelconfig gen-c ",
+                     BRELCONFIG_VERSION);
         write_comment_text(out_, rules_.shown);
-        std::fprintf(out_, " %.*s).\n * Do not edit: write it again when the schema changes.\n"
-                           " *\n"
-                           " *     struct %.*s cfg = {0};     (C++: = {})\n"
-                           " *     char why[512];\n"
-                           " *\n"
-                           " *     if (!%.*s_load(&cfg, \"/etc/example.conf\", why, sizeof why)) {\n"
-                           " *         syslog(LOG_ERR, \"%%s\", why);\n"
-                           " *     }\n"
-                           " *     ...\n"
-                           " *     %.*s_free(&cfg);\n"
-                           " *\n",
+        std::fprintf(out_,
+                     " %.*s).\n * Do not edit: write it again when the schema changes.\n"
+                     " *\n"
+                     " *     struct %.*s cfg = {0};     (C++: = {})\n"
+                     " *     char why[512];\n"
+                     " *\n"
+                     " *     if (!%.*s_load(&cfg, \"/etc/example.conf\", why, sizeof why)) {\n"
+                     " *         syslog(LOG_ERR, \"%%s\", why);\n"
+                     " *     }\n"
+                     " *     ...\n"
+                     " *     %.*s_free(&cfg);\n"
+                     " *\n",
                      size, n.data(), size, n.data(), size, n.data(), size, n.data());
         std::fprintf(out_,
                      " * %.*s_load reads the file through libbrelconfig and judges every key that\n"
@@ -213,9 +216,10 @@ private:
                      " * is written as snprintf writes (why_size 0 writes nothing).\n",
                      size, n.data(), size, n.data(), size, n.data());
         if (any_pattern()) {
-            std::fputs(" *\n * The library cannot list the sections of a file, so the sections of a\n"
-                       " * pattern are read one at a time, by the name that the caller gives:\n",
-                       out_);
+            std::fputs(
+                " *\n * The library cannot list the sections of a file, so the sections of a\n"
+                " * pattern are read one at a time, by the name that the caller gives:\n",
+                out_);
             for (std::size_t s = 0; s < rules_.section_count; ++s) {
                 const schema_section &section = rules_.sections[s];
                 if (section.pattern) {
@@ -227,9 +231,10 @@ private:
                 }
             }
         }
-        std::fputs(" *\n * Needs brelconfig's headers and libbrelconfig.so.0 (-lbrelconfig); C99 or\n"
-                   " * C++.\n */\n",
-                   out_);
+        std::fputs(
+            " *\n * Needs brelconfig's headers and libbrelconfig.so.0 (-lbrelconfig); C99 or\n"
+            " * C++.\n */\n",
+            out_);
     }
 
     // One enum per one-of key, its words in their order.
@@ -237,7 +242,8 @@ private:
     {
         for (std::size_t s = 0; s < rules_.section_count; ++s) {
             const schema_section &section = rules_.sections[s];
-            for (std::size_t k = section.first_key; k < section.first_key + section.key_count; ++k) {
+            for (std::size_t k = section.first_key; k < section.first_key + section.key_count;
+                 ++k) {
                 const schema_key &key = rules_.keys[k];
                 if (!is_word_key(rules_, key)) {
                     continue;
@@ -256,7 +262,8 @@ private:
                 const char *word = nullptr;
                 std::size_t word_size = 0;
                 for (int n = 0;
-                     config_type_impl_word(type.words, type.words_size, &from, &word, &word_size); ++n) {
+                     config_type_impl_word(type.words, type.words_size, &from, &word, &word_size);
+                     ++n) {
                     std::fputs(n == 0 ? "\n    " : ",\n    ", out_);
                     c_name(section.name, section.pattern, key.name->key);
                     std::putc('_', out_);
@@ -287,7 +294,8 @@ private:
     }
 
     // "    TYPE NAME;" for key.
-    void declaration(byte_buffer &out, const schema_section &section, const schema_key &key) noexcept
+    void declaration(byte_buffer &out, const schema_section &section,
+                     const schema_key &key) noexcept
     {
         const held h = held_as(rules_.types.nodes[key.type].kind);
         out.append("    ");
@@ -391,9 +399,10 @@ private:
             std::fprintf(out_, ", %zu, %zu, %zu}%s /* %zu */\n", t.words_size, t.first, t.next,
                          i + 1 < rules_.types.count ? "," : "", i);
         }
-        std::fputs("};\n\n/* The keys: name, type above, default, required, line in the schema. */\n"
-                   "static const config_typed_key ",
-                   out_);
+        std::fputs(
+            "};\n\n/* The keys: name, type above, default, required, line in the schema. */\n"
+            "static const config_typed_key ",
+            out_);
         prefix();
         std::fputs("_keys_[] = {\n", out_);
         for (std::size_t k = 0; k < rules_.names.count; ++k) {
@@ -441,7 +450,8 @@ private:
 
     void free_function() noexcept
     {
-        std::fputs("/* Releases what cfg holds, and leaves it zeroed. */\nstatic inline void ", out_);
+        std::fputs("/* Releases what cfg holds, and leaves it zeroed. */\nstatic inline void ",
+                   out_);
         prefix();
         std::fputs("_free(struct ", out_);
         prefix();
@@ -520,14 +530,16 @@ private:
         if (word) {
             std::fputs("    int word;\n", out_);
         }
-        std::fputs("\n    if (cfg == NULL) {\n        return config_typed_refuse(why, why_size, \"no struct ",
+        std::fputs("\n    if (cfg == NULL) {\n        return config_typed_refuse(why, why_size, "
+                   "\"no struct ",
                    out_);
         prefix();
         std::fputs(" given\");\n    }\n    memset(&next, 0, sizeof next);\n"
                    "    if (!config_typed_open(&r, &",
                    out_);
         prefix();
-        std::fputs("_schema_, path, &next.file_, why, why_size)) {\n        return 0;\n    }\n", out_);
+        std::fputs("_schema_, path, &next.file_, why, why_size)) {\n        return 0;\n    }\n",
+                   out_);
         for (std::size_t s = 0; s < rules_.section_count; ++s) {
             if (rules_.sections[s].pattern) {
                 continue;
@@ -562,13 +574,15 @@ private:
         if (has_word(s)) {
             std::fputs("    int word;\n", out_);
         }
-        std::fputs("\n    if (cfg == NULL || out == NULL) {\n"
-                   "        return config_typed_refuse(why, why_size, \"no struct given\");\n    }\n"
-                   "    memset(&next, 0, sizeof next);\n    config_typed_begin(&r, &",
-                   out_);
+        std::fputs(
+            "\n    if (cfg == NULL || out == NULL) {\n"
+            "        return config_typed_refuse(why, why_size, \"no struct given\");\n    }\n"
+            "    memset(&next, 0, sizeof next);\n    config_typed_begin(&r, &",
+            out_);
         prefix();
-        std::fprintf(out_, "_schema_, &cfg->file_, why, why_size);\n"
-                           "    config_typed_pattern(&r, section, %zu);\n",
+        std::fprintf(out_,
+                     "_schema_, &cfg->file_, why, why_size);\n"
+                     "    config_typed_pattern(&r, section, %zu);\n",
                      s);
         reads(s);
         std::fputs("    if (!config_typed_end(&r)) {\n        return 0;\n    }\n    *out = next;\n"

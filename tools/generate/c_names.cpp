@@ -67,7 +67,8 @@ public:
     // Every name of the header, in schema order; false when memory ran out.
     bool make() noexcept
     {
-        for (const char *own : {"", "_load", "_free", "_types_", "_keys_", "_sections_", "_schema_"}) {
+        for (const char *own :
+             {"", "_load", "_free", "_types_", "_keys_", "_sections_", "_schema_"}) {
             begin(0);
             text_.append(own);
             end(origin::header);
@@ -97,7 +98,8 @@ public:
                     end(origin::section, s);
                 }
             }
-            for (std::size_t k = section.first_key; k < section.first_key + section.key_count; ++k) {
+            for (std::size_t k = section.first_key; k < section.first_key + section.key_count;
+                 ++k) {
                 key_names(s, k, scope);
             }
         }
@@ -187,7 +189,8 @@ private:
         append_c_name(text_, schema_name, pattern);
     }
 
-    void end(origin from, std::size_t section = 0, std::size_t key = 0, string_view word = {}) noexcept
+    void end(origin from, std::size_t section = 0, std::size_t key = 0,
+             string_view word = {}) noexcept
     {
         if (!reserve(names_, capacity_, count_ + 1)) {
             names_failed_ = true;
@@ -332,7 +335,8 @@ bool is_word_key(const schema &rules, const schema_key &key) noexcept
 
 bool kept_by_c(string_view name) noexcept
 {
-    return (name.size() > 1 && name[0] == '_' && (name[1] == '_' || (name[1] >= 'A' && name[1] <= 'Z'))) ||
+    return (name.size() > 1 && name[0] == '_' &&
+            (name[1] == '_' || (name[1] >= 'A' && name[1] <= 'Z'))) ||
            in_words(kept_words, sizeof kept_words, name);
 }
 
