@@ -718,7 +718,14 @@ TEST(ToolChange, AClosedStandardInputIsAnError)
 
 outcome run_as_nobody(const std::vector<std::string> &args)
 {
-    std::vector<std::string> words{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    // A coverage build writes its counts beside its objects, where nobody
+    // may not write: into a folder of nobody's own instead, so that the tool
+    // says nothing of them.
+    const std::string counts = testing::TempDir() + "nobody_gcov";
+    ::mkdir(counts.c_str(), 0777);
+    ::chmod(counts.c_str(), 0777);
+    std::vector<std::string> words{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                   "env", "GCOV_PREFIX=" + counts};
     words.insert(words.end(), tool_command.begin(), tool_command.end());
     words.insert(words.end(), args.begin(), args.end());
     return spawn(words);
