@@ -718,14 +718,17 @@ TEST(ToolChange, AClosedStandardInputIsAnError)
 
 outcome run_as_nobody(const std::vector<std::string> &args)
 {
-    // A coverage build writes its counts beside its objects, where nobody
-    // may not write: into a folder of nobody's own instead, so that the tool
-    // says nothing of them.
-    const std::string counts = testing::TempDir() + "nobody_gcov";
-    ::mkdir(counts.c_str(), 0777);
-    ::chmod(counts.c_str(), 0777);
-    std::vector<std::string> words{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                   "env", "GCOV_PREFIX=" + counts};
+    // A coverage build's tool cannot write its counters into root's build
+    // folder as nobody, and would say so among the messages under test: it
+    // writes them into a folder of nobody's instead.
+    static const std::string counters = [] {
+        const std::string dir = folder("nobody's counters");
+        static_cast<void>(::chown(dir.c_str(), 65534, 65534));
+        return dir;
+    }();
+    std::vector<std::string> words{"env",           "GCOV_PREFIX=" + counters,
+                                   "setpriv",       "--reuid=65534",
+                                   "--regid=65534", "--clear-groups"};
     words.insert(words.end(), tool_command.begin(), tool_command.end());
     words.insert(words.end(), args.begin(), args.end());
     return spawn(words);
