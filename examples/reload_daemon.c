@@ -1,7 +1,9 @@
 /*
- * reload_daemon: a small daemon that reads a few settings, reloads them on
- * SIGHUP and keeps the last good ones when the new file does not load, and
- * exits on SIGTERM or SIGINT.
+ * reload_daemon: a small daemon that reads its settings typed, through
+ * devcfg.h (written by `brelconfig gen-c examples/device.schema devcfg`),
+ * reloads them on SIGHUP and keeps the last good ones when the new file
+ * does not load or does not pass the schema, and exits on SIGTERM or
+ * SIGINT.
  *
  *     reload_daemon CONFIG-FILE
  *
@@ -13,36 +15,28 @@
  *     stopped
  *
  * Why a load failed goes to standard error, one line (a real daemon would
- * hand it to syslog):
+ * hand it to syslog), in the words of `brelconfig check --schema`:
  *
+ *     reload_daemon: /etc/router.conf: key "lan_mtu" in section "network":
+ *         "15OO" is not an integer in 576..9000 (examples/device.schema:12)
  *     reload_daemon: /etc/router.conf:7: unterminated quoted value
  *
- * Exit status: 0 when stopped by a signal, 1 when the file does not load at
- * start, 2 for wrong arguments.
+ * Exit status: 0 when stopped by a signal, 1 when the file does not load
+ * or pass at start, 2 for wrong arguments.
  */
 #define _POSIX_C_SOURCE 200809L
 
-#include <brelconfig.h>
+#include "devcfg.h"
+
 #include <brelparser_error.h>
 
 #include <errno.h>
 #include <limits.h>
 #include <signal.h>
-#include <stdbool.h>
-#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
-
-/* The values in use, and the handle that owns hostname. */
-struct settings {
-    config_t *handle;
-    const char *hostname;
-    int32_t lan_mtu;
-    bool dhcp_server;
-    float tx_power_dbm;
-};
 
 static volatile sig_atomic_t reload_asked;
 static volatile sig_atomic_t stop_asked;
@@ -61,54 +55,34 @@ static void on_signal(int signal_number)
    either. Link with -lbrelparser as well as -lbrelconfig. */
 #pragma weak brelparser_errorcfg
 
-/* Why the config_open just made on this thread failed, on standard error;
-   load_errno: errno as that open left it. */
-static void explain(const char *path, int load_errno)
+/* Loads path into cfg, zeroed or loaded: 1, else 0 with why on standard
+   error and cfg as it was. */
+static int load(const char *path, struct devcfg *cfg)
 {
-    const struct brelparser_error *error =
-        brelparser_errorcfg != NULL ? brelparser_errorcfg() : NULL;
+    char why[512];
+    const struct brelparser_error *error;
 
+    if (devcfg_load(cfg, path, why, sizeof why)) {
+        return 1;
+    }
+    /* The library tells only that a file did not load; this tree's parser
+       tells why, and where. */
+    error = brelparser_errorcfg != NULL ? brelparser_errorcfg() : NULL;
     if (error != NULL && error->message != NULL && error->line != 0) {
         fprintf(stderr, "reload_daemon: %s:%lu: %s\n", path, error->line, error->message);
-    } else if (error != NULL && error->message != NULL) {
-        fprintf(stderr, "reload_daemon: %s: %s\n", path,
-                error->sys_errno != 0 ? strerror(error->sys_errno) : error->message);
-    } else if (error != NULL) {
-        /* The parser read it all: the library refused it. */
-        fprintf(stderr, "reload_daemon: %s: does not load: a key repeats in a section,"
-                        " or memory ran out\n", path);
-    } else if (load_errno != 0) {
-        fprintf(stderr, "reload_daemon: %s: does not load: %s\n", path, strerror(load_errno));
+    } else if (error != NULL && error->message != NULL && error->sys_errno != 0) {
+        fprintf(stderr, "reload_daemon: %s: %s\n", path, strerror(error->sys_errno));
     } else {
-        fprintf(stderr, "reload_daemon: %s: does not load\n", path);
+        fprintf(stderr, "reload_daemon: %s\n", why);
     }
+    return 0;
 }
 
-/* Opens a new handle and reads every value from it, defaults first; 0 when
-   the file does not load, with why on standard error. Leaves *out alone
-   then. */
-static int load(const char *path, struct settings *out)
+static void report(const char *what, const struct devcfg *cfg)
 {
-    struct settings next = {NULL, "unnamed", 1500, false, 20.0f};
-
-    errno = 0;
-    next.handle = config_open(path);
-    if (next.handle == NULL) {
-        explain(path, errno);
-        return 0;
-    }
-    config_getstr(next.handle, "network", "hostname", &next.hostname);
-    config_getint(next.handle, "network", "lan_mtu", &next.lan_mtu);
-    config_getbool(next.handle, "network", "dhcp_server", "yes", &next.dhcp_server);
-    config_getflt(next.handle, "wireless", "tx_power_dbm", &next.tx_power_dbm);
-    *out = next;
-    return 1;
-}
-
-static void report(const char *what, const struct settings *s)
-{
-    printf("%s: hostname=%s lan_mtu=%ld dhcp_server=%s tx_power_dbm=%g\n", what, s->hostname,
-           (long)s->lan_mtu, s->dhcp_server ? "yes" : "no", (double)s->tx_power_dbm);
+    printf("%s: hostname=%s lan_mtu=%ld dhcp_server=%s tx_power_dbm=%g\n", what,
+           cfg->network.hostname, (long)cfg->network.lan_mtu,
+           cfg->network.dhcp_server ? "yes" : "no", (double)cfg->wireless.tx_power_dbm);
 }
 
 /* The path as an absolute one, so that a change of folder cannot break
@@ -141,7 +115,7 @@ static char *absolute_path(const char *path)
 
 int main(int argc, char **argv)
 {
-    struct settings current;
+    struct devcfg cfg = {0};
     struct sigaction action;
     sigset_t handled;
     sigset_t waiting;
@@ -176,7 +150,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "reload_daemon: %s: %s\n", argv[1], strerror(errno));
         return 1;
     }
-    if (!load(path, &current)) {
+    if (!load(path, &cfg)) {
         free(path);
         return 1;
     }
@@ -184,25 +158,17 @@ int main(int argc, char **argv)
     if (chdir("/") != 0) {
         perror("reload_daemon: /");
     }
-    report("loaded", &current);
+    report("loaded", &cfg);
 
     while (!stop_asked) {
         sigsuspend(&waiting);
         if (reload_asked && !stop_asked) {
-            struct settings next;
-
             reload_asked = 0;
-            if (load(path, &next)) {
-                /* current's texts go with its handle; next has its own. */
-                config_close(current.handle);
-                current = next;
-                report("reloaded", &current);
-            } else {
-                report("reload failed, kept", &current);
-            }
+            /* A reload: on failure cfg and its texts stay as they were. */
+            report(load(path, &cfg) ? "reloaded" : "reload failed, kept", &cfg);
         }
     }
-    config_close(current.handle);
+    devcfg_free(&cfg);
     free(path);
     printf("stopped\n");
     return 0;

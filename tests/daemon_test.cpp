@@ -164,23 +164,17 @@ private:
     std::string pending_;
 };
 
-const char *const first_file = R"([network]
-hostname = router
-lan_mtu = 1500
-dhcp_server = yes
-[wireless]
-tx_power_dbm = 17.5
-)";
-const char *const typo_file = R"([network]
-hostname = "kitchen
-lan_mtu = 1400
-)";
-const char *const fixed_file = R"([network]
-hostname = "kitchen"
-lan_mtu = 1400
-)";
+// The files pass examples/device.schema, whose header the daemon is built on,
+// but where they say otherwise.
+const std::string required = "model = BR-210\n[wireless]\nenabled = yes\n[network]\n"
+                             "lan_address = 192.168.1.1\nlan_netmask = 255.255.255.0\n";
+const std::string first_file = required + "hostname = router\nlan_mtu = 1500\ndhcp_server = no\n"
+                                          "[wireless]\ntx_power_dbm = 17.5\n";
+const std::string typo_file = required + "hostname = \"kitchen\nlan_mtu = 1400\n";
+const std::string wrong_file = required + "hostname = kitchen\nlan_mtu = 15OO\n";
+const std::string fixed_file = required + "hostname = kitchen\nlan_mtu = 1400\n";
 
-TEST(ReloadDaemon, KeepsTheLastGoodValuesUntilTheFileLoadsAgain)
+TEST(ReloadDaemon, KeepsTheLastGoodValuesUntilTheFileLoadsAndPassesAgain)
 {
     // A relative path, from the folder the daemon starts in and then leaves.
     ASSERT_EQ(chdir(testing::TempDir().c_str()), 0);
@@ -189,24 +183,40 @@ TEST(ReloadDaemon, KeepsTheLastGoodValuesUntilTheFileLoadsAgain)
     const std::string err_path = testing::TempDir() + "daemon_test.err";
     running_daemon daemon("daemon_test.conf", err_path);
     ASSERT_TRUE(daemon.started());
-    const std::string first = "hostname=router lan_mtu=1500 dhcp_server=yes tx_power_dbm=17.5";
+    const std::string first = "hostname=router lan_mtu=1500 dhcp_server=no tx_power_dbm=17.5";
     // Only once it has printed does it handle the signals.
     ASSERT_EQ(daemon.next_line(), "loaded: " + first);
     EXPECT_EQ(daemon.descriptors_on(path), 0);
 
-    write_file("daemon_test.conf", typo_file);
-    ASSERT_TRUE(daemon.send(SIGHUP));
-    EXPECT_EQ(daemon.next_line(), "reload failed, kept: " + first);
-    // The parser's diagnostics say why, with the absolute path it opens.
+    // Under valgrind, each report after a failure reads the kept texts: one
+    // freed with a failed reload would show as an error.
     const std::string absolute = std::filesystem::current_path() / "daemon_test.conf";
-    EXPECT_EQ(read_text(err_path), "reload_daemon: " + absolute + ":2: unterminated quoted value\n");
-    EXPECT_EQ(daemon.descriptors_on(path), 0);
+    const struct {
+        const std::string &file;
+        std::string why;
+    } failures[] = {
+        // The parser's diagnostics say why, with the absolute path it opens.
+        {typo_file, absolute + ":7: unterminated quoted value"},
+        // The schema's words, as check --schema says them.
+        {wrong_file, absolute + ": key \"lan_mtu\" in section \"network\": \"15OO\" is not an "
+                                "integer in 576..9000 (examples/device.schema:12)"},
+    };
+    std::string said;
+    for (const auto &f : failures) {
+        SCOPED_TRACE(f.why);
+        write_file("daemon_test.conf", f.file);
+        ASSERT_TRUE(daemon.send(SIGHUP));
+        EXPECT_EQ(daemon.next_line(), "reload failed, kept: " + first);
+        said += "reload_daemon: " + f.why + "\n";
+        EXPECT_EQ(read_text(err_path), said);
+        EXPECT_EQ(daemon.descriptors_on(path), 0);
+    }
 
     write_file("daemon_test.conf", fixed_file);
     ASSERT_TRUE(daemon.send(SIGHUP));
-    // What the file no longer says takes the daemon's defaults.
+    // What the file no longer says takes the schema's defaults.
     EXPECT_EQ(daemon.next_line(),
-              "reloaded: hostname=kitchen lan_mtu=1400 dhcp_server=no tx_power_dbm=20");
+              "reloaded: hostname=kitchen lan_mtu=1400 dhcp_server=yes tx_power_dbm=20");
     EXPECT_EQ(daemon.descriptors_on(path), 0);
 
     ASSERT_TRUE(daemon.send(SIGTERM));
@@ -216,13 +226,16 @@ TEST(ReloadDaemon, KeepsTheLastGoodValuesUntilTheFileLoadsAgain)
     EXPECT_EQ(daemon.wait(), 0);
 }
 
-// Why a file does not load at start, with this tree's parser and, for the
-// same program, with one that lacks the diagnostics call: then only the
-// system's reason is known.
+// Why a file does not load or pass at start, with this tree's parser and,
+// for the same program, with one that lacks the diagnostics call: then only
+// the system's reason is known.
 TEST(ReloadDaemon, AFileThatDoesNotLoadAtStartIsAnErrorThatSaysWhy)
 {
     const std::string missing = testing::TempDir() + "daemon_test_missing.conf";
     const std::string repeat = write_file("daemon_test_repeat.conf", "[a]\nx = 1\nx = 2\n");
+    const std::string unnamed = write_file("daemon_test_unnamed.conf", required);
+    const std::string no_hostname = unnamed + ": section \"network\": required key \"hostname\" "
+                                              "is missing (examples/device.schema:9)";
     const std::string err_path = testing::TempDir() + "daemon_test_start.err";
     const struct {
         std::string path;
@@ -230,9 +243,11 @@ TEST(ReloadDaemon, AFileThatDoesNotLoadAtStartIsAnErrorThatSaysWhy)
         std::string why;
     } cases[] = {
         {missing, "", missing + ": No such file or directory"},
-        {repeat, "", repeat + ": does not load: a key repeats in a section, or memory ran out"},
+        {repeat, "", repeat + ": does not load"},
+        {unnamed, "", no_hostname},
         {missing, minimal_libraries, missing + ": does not load: No such file or directory"},
         {repeat, minimal_libraries, repeat + ": does not load"},
+        {unnamed, minimal_libraries, no_hostname},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path + (c.libraries.empty() ? "" : ", parser without diagnostics"));

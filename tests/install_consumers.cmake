@@ -3,8 +3,9 @@
 #
 # 1. Installs this build (stripped) into a scratch prefix and moves the
 #    prefix elsewhere. The installed tool, a C program built through
-#    pkg-config with an rpath to the prefix, and a C++ program built through
-#    find_package must all start and read the example file; every per-call
+#    pkg-config with an rpath to the prefix (and one on a header that the
+#    installed gen-c writes), and a C++ program built through find_package
+#    must all start and read the example file; every per-call
 #    manual page must open with man -l from another folder.
 # 2. Configures this source again with an absolute library folder, installs
 #    it, and builds and runs the C program through its pkg-config file.
@@ -51,6 +52,26 @@ function(build_c_consumer pcdir libdir into)
   run_installed(${into}/c/consumer "${expected}" ${EXAMPLE})
 endfunction()
 
+# The same, on a header that the installed gen-c writes for the example's
+# schema: the installed headers and library are all that it needs.
+function(build_gen_c_consumer tool pcdir libdir into)
+  file(COPY ${SOURCE}/tests/consumers/gen_c DESTINATION ${into})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH
+      ${tool} gen-c ${SCHEMA} devcfg
+    OUTPUT_FILE ${into}/gen_c/devcfg.h RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the installed gen-c failed (${status}): ${err}")
+  endif()
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${pcdir} ${PKG_CONFIG} --cflags --libs brelconfig
+    OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE)
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  must_succeed("building the gen-c consumer with ${flags}"
+    ${CC} -std=c99 -Wall -Wextra -Wpedantic -Werror ${into}/gen_c/main.c ${flags}
+          -Wl,-rpath,${libdir} -o ${into}/gen_c/consumer)
+  run_installed(${into}/gen_c/consumer "${expected}" ${EXAMPLE})
+endfunction()
+
 # 1. A stripped install, moved.
 file(REMOVE_RECURSE ${WORK})
 must_succeed("cmake --install" ${CMAKE_COMMAND} --install ${BUILD} --prefix ${WORK}/staged --strip)
@@ -71,6 +92,9 @@ set(libdir ${prefix}/${LIBDIR})
 
 run_installed(${prefix}/${BINDIR}/brelconfig "Living Room\n" get ${EXAMPLE} wireless ssid)
 build_c_consumer(${libdir}/pkgconfig ${libdir} ${WORK})
+if(GENERATOR_BUILT)
+  build_gen_c_consumer(${prefix}/${BINDIR}/brelconfig ${libdir}/pkgconfig ${libdir} ${WORK})
+endif()
 
 file(COPY ${SOURCE}/tests/consumers/cxx DESTINATION ${WORK})
 must_succeed("configuring the find_package consumer"

@@ -1442,7 +1442,8 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
         "       brelconfig unset [CHANGE-OPTION]... FILE SECTION KEY [SECTION KEY]...\n"
         "       brelconfig merge [CHANGE-OPTION]... [--keep | --replace] FILE CHANGES\n"
         "       brelconfig remove-section [CHANGE-OPTION]... FILE SECTION...\n"
-        "       brelconfig rename-section [CHANGE-OPTION]... FILE OLD NEW\n"
+        "       brelconfig rename-section [CHANGE-OPTION]... FILE OLD NEW\n" +
+        std::string(BRELCONFIG_GENERATOR ? "       brelconfig gen-c SCHEMA NAME\n" : "") +
         "       brelconfig --help | --version\n";
     const auto wrong = [&usage](const std::string &what) -> expected {
         return {"", "brelconfig: " + what + "\n" + usage, 64};
@@ -1551,6 +1552,128 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
                                "remove-section FILE SECTION", "rename-section FILE OLD NEW",
                                "--report", "--changed-sections", "Examples:", "Exit status"}) {
         EXPECT_NE(help.out.find(listed), std::string::npos) << listed;
+    }
+    EXPECT_EQ(help.out.find("  gen-c SCHEMA NAME ") != std::string::npos, bool(BRELCONFIG_GENERATOR));
+}
+
+// The device's tool is built without the generator: not a byte of it, so
+// gen-c is a command that it does not know.
+TEST(ToolGenC, ABuildWithoutTheGeneratorDoesNotKnowIt)
+{
+    if (BRELCONFIG_GENERATOR) {
+        GTEST_SKIP() << "this build has gen-c";
+    }
+    const outcome got = run({"gen-c", "examples/device.schema", "devcfg"});
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.err.substr(0, got.err.find('\n')), "brelconfig: unknown command 'gen-c'");
+    EXPECT_EQ(got.err.find("gen-c SCHEMA"), std::string::npos);
+    EXPECT_EQ(got.status, 64);
+}
+
+// A schema whose names make no header that compiles is refused before a
+// byte is written: one line with the schema's line, what takes the name
+// and what took it first, exit 64.
+TEST(ToolGenC, RefusesNamesThatCollideOrThatCCannotHold)
+{
+    if (!BRELCONFIG_GENERATOR) {
+        GTEST_SKIP() << "this build has no gen-c";
+    }
+    const struct {
+        std::string content;
+        std::string reason; // after "SCHEMA"
+    } cases[] = {
+        {"[network]\nlan-mtu = text\nlan_mtu = text\n",
+         ":3: key \"lan_mtu\" in section \"network\" makes the C name lan_mtu, as key \"lan-mtu\" in "
+         "section \"network\" does (line 2)"},
+        {"network = text\n[network]\nmtu = int\n",
+         ": section \"network\" makes the C name network, as key \"network\" in section \"\" does (line 1)"},
+        {"[s]\nx = int\nhas_x = text\n",
+         ":3: key \"has_x\" in section \"s\" makes the C name has_x, as key \"x\" in section \"s\" does "
+         "(line 2)"},
+        {"[s]\nk = one-of(a-b, a_b)\n",
+         ":2: word \"a_b\" of key \"k\" in section \"s\" makes the C name cfg_s_k_a_b, as word \"a-b\" of "
+         "key \"k\" in section \"s\" does (line 2)"},
+        // Tags of structs and enums share one name space.
+        {"[vlan*]\nid = int\n[vlan]\nid = int\n",
+         ": section \"vlan\" makes the C name cfg_vlan, as section \"vlan*\" does"},
+        {"[net]\nproto = one-of(a)\n[net_proto*]\nx = int\n",
+         ": section \"net_proto*\" makes the C name cfg_net_proto, as key \"proto\" in section \"net\" "
+         "does (line 2)"},
+        {"file_ = text\n", ":1: key \"file_\" in section \"\" makes the C name file_, which the header "
+                           "uses itself"},
+        {"[load]\nx = int\n", ": section \"load\" makes the C name cfg_load, which the header uses itself"},
+        {"[s]\nCFG_H = int\n", ":2: key \"CFG_H\" in section \"s\" makes the C name CFG_H, which the "
+                                "header uses itself"},
+        {"[s]\nint = int\n", ":2: key \"int\" in section \"s\" makes the C name int, which C or C++ keeps "
+                              "for itself"},
+        {"[s]\nclass = int\n", ":2: key \"class\" in section \"s\" makes the C name class, which C or C++ "
+                                "keeps for itself"},
+        {"[s]\nerrno = int\n", ":2: key \"errno\" in section \"s\" makes the C name errno, which C or C++ "
+                                "keeps for itself"},
+        {"[s]\n__x = int\n", ":2: key \"__x\" in section \"s\" makes the C name __x, which C or C++ keeps "
+                              "for itself"},
+        {"[s]\n5ghz = int\n", ":2: key \"5ghz\" in section \"s\" makes no C name: 5ghz starts with a digit"},
+        {"[5ghz]\nx = int\n", ": section \"5ghz\" makes no C name: 5ghz starts with a digit"},
+        {"[*]\nx = int\n", ": section \"*\" makes no C name: it has nothing but '*'"},
+        // A wrong schema, as every --schema says it.
+        {"[n]\nmtu = rnage(1,2)\n", ":2: key \"mtu\": unknown type \"rnage\""},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.content);
+        const std::string s = scratch_file("gen_c" + std::to_string(n++) + ".schema", c.content);
+        std::string reason = c.reason;
+        if (parser == parser_kind::minimal) {
+            // No lines: neither the schema's nor the other key's.
+            reason = without_lines(reason.substr(0, 1) == ":" ? "x" + reason : reason).substr(1);
+            if (const std::size_t at = reason.find(" (line "); at != std::string::npos) {
+                reason.erase(at);
+            }
+            reason = reason.substr(0, 1) == " " ? ":" + reason : reason;
+        }
+        if (parser == parser_kind::any) {
+            continue; // the lines are the parser's
+        }
+        const outcome got = run({"gen-c", s, "cfg"});
+        EXPECT_EQ(got.out, "");
+        EXPECT_EQ(got.err, "brelconfig: " + s + reason + "\n");
+        EXPECT_EQ(got.status, 64);
+    }
+    // Members of two structs are apart.
+    const std::string s = scratch_file("gen_c_good.schema", "[s]\nk = text\n[t]\nk = text\n");
+    const outcome written = run({"gen-c", s, "cfg"});
+    EXPECT_EQ(written.status, 0);
+    EXPECT_EQ(written.err, "");
+    EXPECT_EQ(written.out.rfind("/*\n * cfg.h: typed configuration from " + s + ", written by\n", 0), 0u)
+        << written.out;
+}
+
+TEST(ToolGenC, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
+{
+    if (!BRELCONFIG_GENERATOR) {
+        GTEST_SKIP() << "this build has no gen-c";
+    }
+    const std::string s = scratch_file("gen_c_args.schema", "[s]\nk = int\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {{"gen-c", s}, "gen-c needs SCHEMA NAME"},
+        {{"gen-c", s, "cfg", "x"}, "unexpected operand 'x'"},
+        {{"gen-c", "--out", s, "cfg"}, "unknown option '--out'"},
+        {{"gen-c", s, "dev-cfg"}, "NAME 'dev-cfg' holds a byte other than A-Z, a-z, 0-9 and _"},
+        {{"gen-c", s, "1cfg"}, "NAME '1cfg' starts with a digit"},
+        {{"gen-c", s, ""}, "NAME '' is empty"},
+        {{"gen-c", s, "_cfg"}, "NAME '_cfg' is a name that C or C++ keeps for itself"},
+        {{"gen-c", s, "struct"}, "NAME 'struct' is a name that C or C++ keeps for itself"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        const outcome got = run(c.args);
+        EXPECT_EQ(got.out, "");
+        EXPECT_EQ(got.err.substr(0, got.err.find('\n')), "brelconfig: " + c.line);
+        EXPECT_NE(got.err.find("usage: brelconfig get"), std::string::npos);
+        EXPECT_EQ(got.status, 64);
     }
 }
 

@@ -1,8 +1,11 @@
 // brelconfig: configuration files for shell scripts, through the library.
 // main finds the command in its table; each command is a file of its own
 // under commands/, and what it needs lies below it (ARCHITECTURE.md).
+#include "build_commands.h"
+#include "command.h"
 #include "commands.h"
 #include "exit_status.h"
+#include "joined.h"
 #include "output.h"
 #include "printable.h"
 #include "usage.h"
@@ -12,12 +15,7 @@
 
 namespace {
 
-struct command {
-    const char *name;
-    int (*run)(int argc, char **argv) noexcept;
-};
-
-constexpr command commands[] = {
+constexpr command every_builds[] = {
     {"get", run_get},
     {"show", run_show},
     {"export", run_export},
@@ -30,6 +28,9 @@ constexpr command commands[] = {
     {"remove-section", run_remove_section},
     {"rename-section", run_rename_section},
 };
+
+// And what this build adds (tools/variants/).
+constexpr auto commands = joined(every_builds, build_commands);
 
 } // namespace
 

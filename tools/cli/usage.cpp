@@ -1,5 +1,8 @@
 #include "usage.h"
 
+#include "build_usage.h"
+#include "joined.h"
+
 #include "exit_status.h"
 #include "printable.h"
 #include "program.h"
@@ -8,7 +11,7 @@
 
 namespace {
 
-constexpr const char *usage_text =
+constexpr char usage_every_build[] =
     "usage: brelconfig get [--int | --float | --bool TRUE-TEXT] [--strict] [--default TEXT]\n"
     "                      FILE SECTION KEY\n"
     "       brelconfig get --schema SCHEMA [--default TEXT] FILE SECTION KEY\n"
@@ -22,10 +25,11 @@ constexpr const char *usage_text =
     "       brelconfig unset [CHANGE-OPTION]... FILE SECTION KEY [SECTION KEY]...\n"
     "       brelconfig merge [CHANGE-OPTION]... [--keep | --replace] FILE CHANGES\n"
     "       brelconfig remove-section [CHANGE-OPTION]... FILE SECTION...\n"
-    "       brelconfig rename-section [CHANGE-OPTION]... FILE OLD NEW\n"
-    "       brelconfig --help | --version\n";
+    "       brelconfig rename-section [CHANGE-OPTION]... FILE OLD NEW\n";
 
-constexpr const char *help_text =
+constexpr char usage_end[] = "       brelconfig --help | --version\n";
+
+constexpr char help_every_build[] =
     "\n"
     "Reads configuration files through libbrelconfig. A FILE of - is standard\n"
     "input. SECTION \"\" holds the keys before the first header.\n"
@@ -83,7 +87,9 @@ constexpr const char *help_text =
     "    --report            print \"changed\" or \"unchanged\"\n"
     "    --changed-sections  then each section whose entries changed, one a line\n"
     "    --schema SCHEMA     refuse a change that SCHEMA does not allow (exit 3);\n"
-    "    --strict            with it, judge the rest of FILE too\n"
+    "    --strict            with it, judge the rest of FILE too\n";
+
+constexpr char help_end[] =
     "\n"
     "A change is one commit, all of it or none, that the parser in use must\n"
     "read as meant; it keeps the bytes of lines that it does not touch, and is\n"
@@ -118,16 +124,20 @@ constexpr const char *help_text =
     "      system, a full disk)\n"
     "Reasons, warnings and violations go to standard error, one line each.\n";
 
+// With the commands that this build adds (tools/variants/).
+constexpr auto usage_text = joined_text(usage_every_build, build_usage, usage_end);
+constexpr auto help_text = joined_text(help_every_build, build_help, help_end);
+
 } // namespace
 
 void print_usage(std::FILE *out) noexcept
 {
-    std::fputs(usage_text, out);
+    std::fputs(usage_text.data(), out);
 }
 
 void print_help(std::FILE *out) noexcept
 {
-    std::fputs(help_text, out);
+    std::fputs(help_text.data(), out);
 }
 
 int usage_error(const char *format, ...) noexcept

@@ -1,20 +1,12 @@
 #include "export.h"
 
 #include "heap.h"
+#include "name_byte.h"
 #include "shell_quote.h"
 
 #include <cstdlib>
 
 namespace {
-
-constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
-
-constexpr bool is_name_byte(char c) noexcept
-{
-    return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
-
-constexpr char name_byte(char c) noexcept { return is_name_byte(c) ? c : '_'; }
 
 // By the name a key gives, then by file order.
 int by_name_then_order(const void *a, const void *b) noexcept

@@ -1,0 +1,332 @@
+// The loader that gen-c writes, as examples/devcfg.h has it for
+// examples/device.schema: one table of files against it and against the
+// tool's check --schema, which must accept and refuse the same files with
+// the same messages; reloads, the pattern reader, and why's bounds.
+//
+//   gen_c_tests [EMULATOR...] TOOL
+//
+// Run from the source folder, so that the schema has the name that the
+// header's messages give it; the tool runs through the command prefix.
+#include "devcfg.h"
+
+#include "scratch_file.h"
+#include "spawn_captured.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> tool_command;
+const std::string schema = "examples/device.schema";
+
+outcome check(const std::string &path)
+{
+    std::vector<std::string> words = tool_command;
+    words.insert(words.end(), {"check", "--schema", schema, path});
+    return spawn(words);
+}
+
+// The keys that a file must have.
+const std::string required = "model = BR-210\n"              // 1
+                             "[network]\n"                   // 2
+                             "hostname = router\n"           // 3
+                             "lan_address = 192.168.1.1\n"   // 4
+                             "lan_netmask = 255.255.255.0\n" // 5
+                             "[wireless]\n"                  // 6
+                             "enabled = yes\n";              // 7
+
+struct finding {
+    unsigned long line; // in the file, as check tells it; 0: none
+    std::string what;   // after "FILE: "
+};
+
+struct file_case {
+    std::string name;
+    std::string text;
+    std::vector<finding> findings;          // check's, in its order; none: the file passes
+    std::vector<std::string> sections = {}; // of [vlan*], read by name after the load
+};
+
+std::string at_schema(int line)
+{
+    return " (" + schema + ":" + std::to_string(line) + ")";
+}
+
+TEST(GenC, TheLoaderAndCheckAcceptAndRefuseTheSameFilesInTheSameWords)
+{
+    const std::string long_value(300, 'p');
+    const file_case cases[] = {
+        {"required", required, {}},
+        {"example", read_text("examples/device.conf"), {}},
+        // Keys and sections that the schema does not name are warnings only.
+        {"unknown", required + "extra = 1\n[vpn]\nx = 1\n", {}},
+        {"mtu",
+         required + "[network]\nlan_mtu = 15OO\n",
+         {{9, "key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000" +
+                  at_schema(12)}}},
+        {"port",
+         required + "[logging]\nremote_port = 0\n",
+         {{9, "key \"remote_port\" in section \"logging\": \"0\" is not a port (1..65535)" +
+                  at_schema(42)}}},
+        {"float",
+         required + "tx_power_dbm = 1e39\n",
+         {{8, "key \"tx_power_dbm\" in section \"wireless\": \"1e39\" is not a float" +
+                  at_schema(27)}}},
+        {"bool",
+         required + "hidden = Yes\n",
+         {{8,
+           "key \"hidden\" in section \"wireless\": \"Yes\" is not a boolean (0, 1, no, yes, off, "
+           "on, false, true)" +
+               at_schema(28)}}},
+        {"word",
+         required + "channel = 13\n",
+         {{8,
+           "key \"channel\" in section \"wireless\": \"13\" is not one of auto, 1, 6, 11, 36, 40, "
+           "44, 48" +
+               at_schema(25)}}},
+        {"or",
+         required + "[logging]\nremote_host = -x\n",
+         {{9,
+           "key \"remote_host\" in section \"logging\": \"-x\" is not an IP address or a hostname" +
+               at_schema(41)}}},
+        // A value is shown as check shows it: escaped, and cut after 256 bytes.
+        {"escaped",
+         required + "country = \x1b[2J\xff\xc2\x85\n",
+         {{8,
+           "key \"country\" in section \"wireless\": \"\\x1b[2J\\xff\\xc2\\x85\" is not a text of "
+           "2..2 bytes" +
+               at_schema(22)}}},
+        {"cut",
+         required + "passphrase = " + long_value + "\n",
+         {{8, "key \"passphrase\" in section \"wireless\": \"" + long_value.substr(0, 256) +
+                  "[44 more bytes]\" is not a text of 8..63 bytes" + at_schema(24)}}},
+        // A required key missing: at its section's header, or without a line
+        // when the file lacks the section.
+        {"no hostname",
+         "model = x\n[network]\nlan_address = 1.2.3.4\nlan_netmask = 1.2.3.4\n"
+         "[wireless]\nenabled = no\n",
+         {{2, "section \"network\": required key \"hostname\" is missing" + at_schema(9)}}},
+        {"no wireless",
+         "model = x\n[network]\nhostname = h\nlan_address = 1.2.3.4\nlan_netmask = 1.2.3.4\n",
+         {{0, "section \"wireless\": required key \"enabled\" is missing" + at_schema(21)}}},
+        // Within a section, check says the values first, then what is
+        // missing; the loader says the first.
+        {"value before missing",
+         "model = x\n[network]\nlan_mtu = 1\nlan_address = 1.2.3.4\n"
+         "lan_netmask = 1.2.3.4\n[wireless]\nenabled = no\n",
+         {{3, "key \"lan_mtu\" in section \"network\": \"1\" is not an integer in 576..9000" +
+                  at_schema(12)},
+          {2, "section \"network\": required key \"hostname\" is missing" + at_schema(9)}}},
+        // A pattern's section, which the loader reads only by its name.
+        {"vlan", required + "[vlan10]\nid = 10\nports = 1 2\n", {}, {"vlan10"}},
+        {"vlan id",
+         required + "[vlan10]\nid = 5000\nports = 1 2\n",
+         {{9, "key \"id\" in section \"vlan10\": \"5000\" is not an integer in 1..4094" +
+                  at_schema(49)}},
+         {"vlan10"}},
+        {"vlan ports",
+         required + "[vlan20]\nid = 20\n",
+         {{8, "section \"vlan20\": required key \"ports\" is missing" + at_schema(50)}},
+         {"vlan20"}},
+    };
+    int n = 0;
+    for (const file_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write_file("gen_c_case" + std::to_string(n++) + ".conf", c.text);
+        struct devcfg cfg = {};
+        char why[2048] = "";
+        bool passed = devcfg_load(&cfg, path.c_str(), why, sizeof why) == 1;
+        for (const std::string &section : c.sections) {
+            struct devcfg_vlan vlan = {};
+            passed = passed && devcfg_load_vlan(&cfg, section.c_str(), &vlan, why, sizeof why) == 1;
+        }
+        devcfg_free(&cfg);
+        const outcome checked = check(path);
+        std::string said;
+        for (const finding &f : c.findings) {
+            said += path + (f.line != 0 ? ":" + std::to_string(f.line) : "") + ": " + f.what + "\n";
+        }
+        EXPECT_EQ(checked.err, said);
+        EXPECT_EQ(checked.status, c.findings.empty() ? 0 : 3);
+        EXPECT_EQ(passed, c.findings.empty());
+        EXPECT_EQ(why, c.findings.empty() ? "" : path + ": " + c.findings[0].what);
+    }
+}
+
+// The library tells only that a file did not load (check, through the
+// parser, says why): the loader says so, with the system's reason when
+// there is one, and check refuses the same files.
+TEST(GenC, AFileThatDoesNotLoadSaysSo)
+{
+    const std::string missing = testing::TempDir() + "gen_c_missing.conf";
+    const std::string syntax = write_file("gen_c_syntax.conf", required + "ssid = \"x\n");
+    const std::string repeat = write_file("gen_c_repeat.conf", required + "enabled = no\n");
+    const struct {
+        std::string path;
+        std::string why;
+    } cases[] = {
+        {missing, missing + ": does not load: No such file or directory"},
+        {syntax, syntax + ": does not load"},
+        {repeat, repeat + ": does not load"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        struct devcfg cfg = {};
+        char why[512];
+        EXPECT_EQ(devcfg_load(&cfg, c.path.c_str(), why, sizeof why), 0);
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(cfg.file_.handle, nullptr);
+        EXPECT_EQ(check(c.path).status, 2);
+    }
+}
+
+TEST(GenC, MembersTakeTheFilesValueOrTheDefaultTyped)
+{
+    const std::string path =
+        write_file("gen_c_typed.conf", required + "channel = 36\nssid = Office\nguest_network\n"
+                                                  "[time]\nutc_offset_hours = -3\n"
+                                                  "[logging]\nremote_port = 080\nlevel = error\n"
+                                                  "[network]\ndhcp_server = off\n");
+    struct devcfg cfg = {};
+    char why[512];
+    ASSERT_EQ(devcfg_load(&cfg, path.c_str(), why, sizeof why), 1) << why;
+    EXPECT_STREQ(cfg.model, "BR-210");
+    EXPECT_EQ(cfg.serial, nullptr);
+    EXPECT_STREQ(cfg.network.hostname, "router");
+    EXPECT_EQ(cfg.network.lan_mtu, 1500);
+    EXPECT_FALSE(cfg.network.dhcp_server);
+    EXPECT_FALSE(cfg.network.ipv6);
+    EXPECT_TRUE(cfg.wireless.enabled);
+    EXPECT_STREQ(cfg.wireless.ssid, "Office");
+    EXPECT_EQ(cfg.wireless.channel, devcfg_wireless_channel_36);
+    EXPECT_EQ(cfg.wireless.channel_width_mhz, devcfg_wireless_channel_width_mhz_80);
+    EXPECT_EQ(cfg.wireless.tx_power_dbm, 20.0f);
+    EXPECT_STREQ(cfg.wireless.guest_network, "");
+    EXPECT_EQ(cfg.wireless.passphrase, nullptr);
+    EXPECT_STREQ(cfg.time.timezone, "UTC");
+    EXPECT_TRUE(cfg.time.has_utc_offset_hours);
+    EXPECT_EQ(cfg.time.utc_offset_hours, -3);
+    EXPECT_FALSE(cfg.time.has_drift_ppm);
+    EXPECT_EQ(cfg.logging.remote_port, 80);
+    EXPECT_EQ(cfg.logging.level, devcfg_logging_level_error);
+    EXPECT_FALSE(cfg.logging.has_max_size_kib);
+    EXPECT_EQ(why, std::string());
+    devcfg_free(&cfg);
+    EXPECT_EQ(cfg.model, nullptr);
+    EXPECT_EQ(cfg.file_.handle, nullptr);
+}
+
+// Read through every text after each failure: under valgrind (memcheck) or
+// ASan a text freed with a failed reload is an error, not only a wrong value.
+TEST(GenC, AFailedReloadKeepsTheLastGoodConfigurationWhole)
+{
+    const std::string path = write_file("gen_c_reload.conf", required + "ssid = First\n");
+    struct devcfg cfg = {};
+    char why[512];
+    ASSERT_EQ(devcfg_load(&cfg, path.c_str(), why, sizeof why), 1) << why;
+    struct devcfg loaded;
+    std::memcpy(&loaded, &cfg, sizeof cfg);
+    for (const std::string &bad :
+         {required + "ssid = \"open\n", required + "[network]\nlan_mtu = 9001\n",
+          std::string("model = x\n")}) {
+        SCOPED_TRACE(bad);
+        write_file("gen_c_reload.conf", bad);
+        EXPECT_EQ(devcfg_load(&cfg, path.c_str(), why, sizeof why), 0);
+        EXPECT_EQ(std::memcmp(&cfg, &loaded, sizeof cfg), 0);
+        EXPECT_STREQ(cfg.wireless.ssid, "First");
+        EXPECT_STREQ(cfg.network.hostname, "router");
+        EXPECT_STREQ(cfg.model, "BR-210");
+        EXPECT_STREQ(cfg.file_.path, path.c_str());
+    }
+    write_file("gen_c_reload.conf", required + "[network]\nlan_mtu = 1400\n");
+    ASSERT_EQ(devcfg_load(&cfg, path.c_str(), why, sizeof why), 1) << why;
+    EXPECT_STREQ(cfg.wireless.ssid, "Living Room");
+    EXPECT_EQ(cfg.network.lan_mtu, 1400);
+    devcfg_free(&cfg);
+    devcfg_free(&cfg); // zeroed: nothing to release twice
+}
+
+// A pattern's section is read by the name that the caller gives, from the
+// loaded file, and only where the pattern governs that name as check finds.
+TEST(GenC, APatternsSectionIsReadByItsName)
+{
+    const std::string path =
+        write_file("gen_c_vlan.conf", required + "[vlan10]\nid = 10\nports = 1 2 3\n");
+    struct devcfg cfg = {};
+    struct devcfg_vlan vlan = {};
+    char why[512];
+    EXPECT_EQ(devcfg_load_vlan(&cfg, "vlan10", &vlan, why, sizeof why), 0);
+    EXPECT_STREQ(why, "no configuration is loaded");
+    ASSERT_EQ(devcfg_load(&cfg, path.c_str(), why, sizeof why), 1) << why;
+    ASSERT_EQ(devcfg_load_vlan(&cfg, "vlan10", &vlan, why, sizeof why), 1) << why;
+    EXPECT_EQ(vlan.id, 10);
+    EXPECT_STREQ(vlan.ports, "1 2 3");
+    struct devcfg_vlan kept;
+    std::memcpy(&kept, &vlan, sizeof vlan);
+    const struct {
+        const char *section;
+        std::string why;
+    } refused[] = {
+        {"network",
+         path + ": section \"network\" is not one of the [vlan*] sections (" + schema + ")"},
+        {"lan", path + ": section \"lan\" is not one of the [vlan*] sections (" + schema + ")"},
+        {"vlan30", path + ": section \"vlan30\": required key \"id\" is missing" + at_schema(49)},
+        {nullptr, path + ": no section named"},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(devcfg_load_vlan(&cfg, r.section, &vlan, why, sizeof why), 0);
+        EXPECT_EQ(why, r.why);
+        EXPECT_EQ(std::memcmp(&vlan, &kept, sizeof vlan), 0);
+    }
+    devcfg_free(&cfg);
+}
+
+// why as snprintf writes it: never more than why_size bytes, the NUL among
+// them; nothing at all for 0. Null arguments fail without a crash.
+TEST(GenC, WhyIsWrittenWithinItsSize)
+{
+    const std::string path = write_file("gen_c_why.conf", required + "[network]\nlan_mtu = 15OO\n");
+    const std::string whole = path +
+                              ": key \"lan_mtu\" in section \"network\": \"15OO\" is not an "
+                              "integer in 576..9000" +
+                              at_schema(12);
+    for (const std::size_t size :
+         {std::size_t(0), std::size_t(1), std::size_t(10), whole.size(), whole.size() + 1}) {
+        SCOPED_TRACE(size);
+        std::string why(whole.size() + 16, '#'); // room to see a write past size
+        struct devcfg cfg = {};
+        EXPECT_EQ(devcfg_load(&cfg, path.c_str(), why.data(), size), 0);
+        const std::string want = size == 0 ? "" : whole.substr(0, size - 1) + '\0';
+        EXPECT_EQ(why.substr(0, want.size()), want);
+        EXPECT_EQ(why.substr(want.size()), std::string(why.size() - want.size(), '#'));
+    }
+    struct devcfg cfg = {};
+    struct devcfg_vlan vlan = {};
+    char why[64];
+    EXPECT_EQ(devcfg_load(nullptr, path.c_str(), why, sizeof why), 0);
+    EXPECT_STREQ(why, "no struct devcfg given");
+    EXPECT_EQ(devcfg_load(&cfg, nullptr, why, sizeof why), 0);
+    EXPECT_STREQ(why, "no file named");
+    EXPECT_EQ(devcfg_load(&cfg, path.c_str(), nullptr, 0), 0);
+    EXPECT_EQ(devcfg_load_vlan(nullptr, "vlan1", &vlan, why, sizeof why), 0);
+    EXPECT_EQ(devcfg_load_vlan(&cfg, "vlan1", nullptr, why, sizeof why), 0);
+    EXPECT_STREQ(why, "no struct given");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    tool_command.assign(argv + 1, argv + argc);
+    if (tool_command.empty()) {
+        std::fprintf(stderr, "usage: gen_c_tests [EMULATOR...] TOOL\n");
+        return 2;
+    }
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,39 @@
+// gen-c SCHEMA NAME: the schema as NAME.h, a typed struct and its loader
+// for a C daemon, on standard output. Build-machine code: the device's
+// tool is built without it (BRELCONFIG_GENERATOR).
+#include "commands.h"
+
+#include "c_header.h"
+#include "exit_status.h"
+#include "option_reader.h"
+#include "output.h"
+#include "printable.h"
+#include "schema.h"
+#include "usage.h"
+
+#include <cstdio>
+
+int run_gen_c(int argc, char **argv) noexcept
+{
+    option_reader options(argc, argv);
+    if (const int status = read_no_options(options); status != 0) {
+        return status;
+    }
+    const int count = options.operand_count();
+    char **const operands = options.operands();
+    if (count != 2) {
+        return operand_error("gen-c", "SCHEMA NAME", count, 2, operands);
+    }
+    const char *const name = operands[1];
+    if (const char *why = unusable_prefix(name)) {
+        return usage_error("NAME '%s' %s", printable(name).c_str(), why);
+    }
+    schema rules;
+    if (const int status = load_schema(operands[0], rules); status != 0) {
+        return status;
+    }
+    if (const int status = write_c_header(stdout, rules, name); status != 0) {
+        return status;
+    }
+    return finish(exit_status::ok);
+}
