@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <string_view>
 
-// Bytes of a name or value, as written, that one message shows at most.
+// Bytes of a name or value, as written, that one message shows at most
+// (as a generated loader's messages do: see printable.cpp).
 inline constexpr std::size_t printable_most = 256;
 
 // text, ready for a "%s" of a message:
