@@ -1,26 +1,10 @@
 #include "pattern.h"
 
+#include "brelconfig_typed.h"
+
+// The glob of include/brelconfig_typed.h, by which a generated loader finds
+// the pattern that governs a section: one matcher for the tool and daemons.
 bool matches_pattern(const char *pattern, const char *name) noexcept
 {
-    // Greedy with one point to go back to: linear enough for names.
-    const char *star = nullptr;
-    const char *resume = name;
-    while (*name != '\0') {
-        if (*pattern == '*') {
-            star = pattern++;
-            resume = name;
-        } else if (*pattern == *name) {
-            ++pattern;
-            ++name;
-        } else if (star != nullptr) {
-            pattern = star + 1;
-            name = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (*pattern == '*') {
-        ++pattern;
-    }
-    return *pattern == '\0';
+    return config_typed_impl_matches(pattern, name) != 0;
 }
