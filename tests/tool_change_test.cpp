@@ -899,6 +899,54 @@ TEST(ToolChange, AClosedStandardInputIsAnError)
     EXPECT_EQ(read_text(file), "[s]\nk = 1\n");
 }
 
+// The tool as nobody can start it. A build tree under root's home (a CI
+// clone in /root) is out of nobody's reach, so the tool and the libraries
+// that it loads from outside the system's folders are copied into a
+// scratch folder, which LD_LIBRARY_PATH names. ldd reads only this
+// machine's programs: under an emulator the tool stays where it is.
+struct nobodys_tool {
+    std::vector<std::string> command;
+    std::string libraries;
+};
+
+const nobodys_tool &tool_for_nobody()
+{
+    static const nobodys_tool tool = [] {
+        nobodys_tool made{tool_command, ""};
+        const fs::path original = tool_command.back();
+        const outcome listed = spawn({"ldd", original.string()});
+        if (listed.status != 0) {
+            return made;
+        }
+        const std::string dir = folder("nobody's tool");
+        bool copied = true;
+        const auto copy = [&dir, &copied](const fs::path &from) {
+            std::error_code failed;
+            copied = fs::copy_file(from, fs::path(dir) / from.filename(), failed) && copied;
+        };
+        copy(original);
+        std::istringstream lines(listed.out);
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t arrow = line.find(" => /");
+            const std::size_t end = line.rfind(" (");
+            if (arrow == std::string::npos || end == std::string::npos || end < arrow) {
+                continue;
+            }
+            const fs::path library = line.substr(arrow + 4, end - arrow - 4);
+            const std::string where = library.string();
+            if (where.rfind("/lib", 0) != 0 && where.rfind("/usr/", 0) != 0) {
+                copy(library);
+            }
+        }
+        if (copied) {
+            made.command.back() = (fs::path(dir) / original.filename()).string();
+            made.libraries = dir;
+        }
+        return made;
+    }();
+    return tool;
+}
+
 outcome run_as_nobody(const std::vector<std::string> &args)
 {
     // A coverage build's tool cannot write its counters into root's build
@@ -909,16 +957,20 @@ outcome run_as_nobody(const std::vector<std::string> &args)
         static_cast<void>(::chown(dir.c_str(), 65534, 65534));
         return dir;
     }();
-    std::vector<std::string> words{"env",           "GCOV_PREFIX=" + counters,
-                                   "setpriv",       "--reuid=65534",
-                                   "--regid=65534", "--clear-groups"};
-    words.insert(words.end(), tool_command.begin(), tool_command.end());
+    const nobodys_tool &tool = tool_for_nobody();
+    std::vector<std::string> words{"env", "GCOV_PREFIX=" + counters};
+    if (!tool.libraries.empty()) {
+        words.push_back("LD_LIBRARY_PATH=" + tool.libraries);
+    }
+    words.insert(words.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    words.insert(words.end(), tool.command.begin(), tool.command.end());
     words.insert(words.end(), args.begin(), args.end());
     return spawn(words);
 }
 
 // As root, whether setpriv runs the tool as nobody (uid and gid 65534): an
-// emulator's target root under root's home may be out of its reach.
+// emulator's target root, or a tool that stays in a build tree under
+// root's home, may be out of its reach.
 bool runs_as_nobody()
 {
     return ::geteuid() == 0 && run_as_nobody({"--version"}).status == 0;
