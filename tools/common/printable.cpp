@@ -13,7 +13,7 @@ printable::printable(std::string_view text) noexcept
 {
     config_type_impl_text out{text_, sizeof text_, 0};
     config_typed_impl_shown(&out, text.data(), text.size());
-    text_[out.length < sizeof text_ ? out.length : sizeof text_ - 1] = '\0';
+    config_typed_impl_terminate(&out);
 }
 
 printable::printable(const char *text) noexcept : printable(std::string_view(text)) {}
