@@ -947,16 +947,24 @@ const nobodys_tool &tool_for_nobody()
     return tool;
 }
 
-outcome run_as_nobody(const std::vector<std::string> &args)
+// A caller with no right beyond what a file's mode gives it, and the one
+// who owns what that caller may not write. Nobody (uid and gid 65534), where
+// nobody can start the tool; else root without the capabilities that pass
+// over a file's mode, where nobody cannot (a fresh root whose "/" is closed
+// to others, an emulator's target root). Empty where neither can be had.
+struct restricted_caller {
+    std::vector<std::string> command;
+    uid_t uid;
+    uid_t other;
+};
+
+std::vector<std::string> as_nobody()
 {
     // A coverage build's tool cannot write its counters into root's build
     // folder as nobody, and would say so among the messages under test: it
     // writes them into a folder of nobody's instead.
-    static const std::string counters = [] {
-        const std::string dir = folder("nobody's counters");
-        static_cast<void>(::chown(dir.c_str(), 65534, 65534));
-        return dir;
-    }();
+    const std::string counters = folder("nobody's counters");
+    static_cast<void>(::chown(counters.c_str(), 65534, 65534));
     const nobodys_tool &tool = tool_for_nobody();
     std::vector<std::string> words{"env", "GCOV_PREFIX=" + counters};
     if (!tool.libraries.empty()) {
@@ -964,16 +972,42 @@ outcome run_as_nobody(const std::vector<std::string> &args)
     }
     words.insert(words.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     words.insert(words.end(), tool.command.begin(), tool.command.end());
+    return words;
+}
+
+std::vector<std::string> as_root_bound_by_modes()
+{
+    const std::string dropped = "-dac_override,-dac_read_search";
+    std::vector<std::string> words{"setpriv", "--bounding-set=" + dropped, "--inh-caps=" + dropped};
+    words.insert(words.end(), tool_command.begin(), tool_command.end());
+    return words;
+}
+
+outcome run_as(const restricted_caller &caller, const std::vector<std::string> &args)
+{
+    std::vector<std::string> words = caller.command;
     words.insert(words.end(), args.begin(), args.end());
     return spawn(words);
 }
 
-// As root, whether setpriv runs the tool as nobody (uid and gid 65534): an
-// emulator's target root, or a tool that stays in a build tree under
-// root's home, may be out of its reach.
-bool runs_as_nobody()
+const restricted_caller &restricted()
 {
-    return ::geteuid() == 0 && run_as_nobody({"--version"}).status == 0;
+    static const restricted_caller found = [] {
+        if (::geteuid() != 0) {
+            return restricted_caller{};
+        }
+        // The caller must start the tool and reach the test's folders.
+        const std::string probe = put(folder("probe") + "/probe.conf", "[s]\nk = 1\n");
+        for (restricted_caller c : {restricted_caller{as_nobody(), 65534, 0},
+                                    restricted_caller{as_root_bound_by_modes(), 0, 65534}}) {
+            const outcome got = run_as(c, {"get", probe, "s", "k"});
+            if (got.status == 0 && got.out == "1\n") {
+                return c;
+            }
+        }
+        return restricted_caller{};
+    }();
+    return found;
 }
 
 // Whoever may write a folder may rename over any file in it: a change is
@@ -982,49 +1016,52 @@ bool runs_as_nobody()
 // Root may change any file, as before.
 TEST(ToolPermissions, AChangeNeedsTheRightToWriteTheFileAndItsFolder)
 {
-    if (!runs_as_nobody()) {
-        GTEST_SKIP() << "needs root, setpriv, and a tool that nobody can run";
+    const restricted_caller &caller = restricted();
+    if (caller.command.empty()) {
+        GTEST_SKIP() << "needs root, setpriv, and nobody or root without its file capabilities to run the tool";
     }
     const std::string dir = folder("permissions");
-    const std::string theirs = folder("permissions/nobody's");
-    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
-    const std::string roots = put(theirs + "/root.conf", "[s]\nk = 1\n");
-    ASSERT_EQ(::chmod(roots.c_str(), 0644), 0);
+    ASSERT_EQ(::chown(dir.c_str(), caller.other, caller.other), 0);
+    const std::string callers = folder("permissions/caller's");
+    ASSERT_EQ(::chown(callers.c_str(), caller.uid, caller.uid), 0);
+    const std::string others = put(callers + "/other's.conf", "[s]\nk = 1\n");
+    ASSERT_EQ(::chown(others.c_str(), caller.other, caller.other), 0);
+    ASSERT_EQ(::chmod(others.c_str(), 0644), 0);
     const std::string own = put(dir + "/own.conf", "[s]\nk = 1\n");
-    ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(own.c_str(), caller.uid, caller.uid), 0);
     const struct {
         const char *name;
         std::vector<std::string> args;
         int status;
         std::string err;
     } cases[] = {
-        {"root's file in nobody's folder", {"set", roots, "s", "k", "2"}, 74,
-         "brelconfig: " + roots + ": cannot write it: Permission denied\n"},
-        {"", {"remove-section", roots, "s"}, 74,
-         "brelconfig: " + roots + ": cannot write it: Permission denied\n"},
-        {"nobody's file in root's folder", {"unset", own, "s", "k"}, 74,
+        {"another's file in the caller's folder", {"set", others, "s", "k", "2"}, 74,
+         "brelconfig: " + others + ": cannot write it: Permission denied\n"},
+        {"", {"remove-section", others, "s"}, 74,
+         "brelconfig: " + others + ": cannot write it: Permission denied\n"},
+        {"the caller's file in another's folder", {"unset", own, "s", "k"}, 74,
          "brelconfig: " + own + ": cannot write its folder " + dir + ": Permission denied\n"},
-        {"a new file in root's folder", {"set", dir + "/new.conf", "s", "k", "2"}, 74,
+        {"a new file in another's folder", {"set", dir + "/new.conf", "s", "k", "2"}, 74,
          "brelconfig: " + dir + "/new.conf: cannot write its folder " + dir + ": Permission denied\n"},
         // A change that changes nothing writes nothing, and needs no right to.
-        {"", {"set", roots, "s", "k", "1"}, 0, ""},
-        {"a new file in nobody's folder", {"set", theirs + "/new.conf", "s", "k", "2"}, 0, ""},
+        {"", {"set", others, "s", "k", "1"}, 0, ""},
+        {"a new file in the caller's folder", {"set", callers + "/new.conf", "s", "k", "2"}, 0, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name[0] != '\0' ? c.name : c.args[0].c_str());
-        const outcome got = run_as_nobody(c.args);
+        const outcome got = run_as(caller, c.args);
         EXPECT_EQ(got.err, c.err);
         EXPECT_EQ(got.status, c.status);
     }
-    EXPECT_EQ(read_text(roots), "[s]\nk = 1\n");
-    EXPECT_EQ(state_of(roots).owner, 0u);
+    EXPECT_EQ(read_text(others), "[s]\nk = 1\n");
+    EXPECT_EQ(state_of(others).owner, caller.other);
     EXPECT_EQ(read_text(own), "[s]\nk = 1\n");
-    EXPECT_EQ(entries(dir), (names{"nobody's", "own.conf"}));
-    EXPECT_EQ(entries(theirs), (names{"new.conf", "root.conf"}));
-    ASSERT_EQ(::chmod(roots.c_str(), 0444), 0);
-    const outcome root = run({"set", roots, "s", "k", "2"});
+    EXPECT_EQ(entries(dir), (names{"caller's", "own.conf"}));
+    EXPECT_EQ(entries(callers), (names{"new.conf", "other's.conf"}));
+    ASSERT_EQ(::chmod(others.c_str(), 0444), 0);
+    const outcome root = run({"set", others, "s", "k", "2"});
     EXPECT_EQ(root.status, 0) << root.err;
-    EXPECT_EQ(read_text(roots), "[s]\nk = 2\n");
+    EXPECT_EQ(read_text(others), "[s]\nk = 2\n");
 }
 
 // On a read-only file system (a tmpfs mounted read-only in a mount
