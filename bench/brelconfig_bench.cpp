@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Google Benchmark figures for one library at a time: loads, the parser
 // alone, refresh and every getter, on each generated workload.
 #include "brelconfig.h"

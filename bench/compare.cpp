@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Load, parse and lookup costs of this library beside the floor row and the
 // INI libraries Debian ships, in one process pinned to one CPU. Rows of a
 // group run in turn, rotated every repetition, and each figure is the median

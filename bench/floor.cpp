@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "floor.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The least a heap store of this shape can do: one read of the file, a
 // memchr line scan, and per entry the same three allocations and the same
 // duplicate check as the library. Benchmarks compare the library with it.

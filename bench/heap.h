@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Heap held by a loaded store, as glibc's allocator counts it.
 #ifndef BRELCONFIG_BENCH_HEAP_H
 #define BRELCONFIG_BENCH_HEAP_H

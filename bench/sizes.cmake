@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Prints what each file costs a device: its loadable size (text + data as
 # size(1) counts them, the bytes a process maps from it), its stripped size
 # on disk, and that copy compressed with xz -9, as a firmware image would

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The benchmark files, generated deterministically: every run and every
 // program measures the same bytes.
 #ifndef BRELCONFIG_BENCH_WORKLOADS_H

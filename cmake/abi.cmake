@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The exported ABI of libbrelconfig.so.0 against a committed libabigail
 # baseline, one per target processor. Any difference fails the abi_baseline
 # test; when a change is intended, rewrite the baseline with

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Line and branch coverage of the two libraries from the last test run: a
 # figure to read, not a gate. Run the tests first, then this target.
 find_program(GCOVR gcovr REQUIRED)

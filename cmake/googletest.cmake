@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # GoogleTest for the build at hand: the installed package natively, and for a
 # cross build the sources that Debian's libgtest-dev installs, compiled for
 # the target. Sets BRELCONFIG_HAVE_GTEST.

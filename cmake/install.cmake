@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` lays out beside the targets' own rules: the
 # pkg-config file and the CMake package, both relative to wherever the
 # prefix ends up, so an installed tree can be moved.

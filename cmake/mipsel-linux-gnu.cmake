@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for the device: 32-bit little-endian MIPS, MIPS32 release 2,
 # o32, glibc. Defaults fit Debian's g++-mipsel-linux-gnu (hard float); an
 # integrator's toolchain overrides them, for example a soft-float one:

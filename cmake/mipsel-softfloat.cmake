@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for the soft-float device: mipsel-linux-gnu.cmake with the
 # toolchain that scripts/mipsel-softfloat-toolchain builds from Debian's
 # gcc-12-source and glibc-source (GCC, libgcc, libstdc++ and glibc, all

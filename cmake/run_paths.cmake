@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run paths without an empty entry. For an installed file CMake writes the
 # build tree's run path with ':'s after it, room for the installed run path
 # to be written over it in place; and the loader reads each empty entry that

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # C++ inside, nothing of the C++ runtime outside: no exceptions, no RTTI and
 # no libstdc++ or libgcc_s among the needed libraries, because the device has
 # no room for them. The C driver adds no libstdc++ of its own, but CMake still

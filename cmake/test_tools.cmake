@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the tests need beyond a compiler, CMake and Ninja. With
 # BRELCONFIG_TESTS=AUTO (the default) each missing piece leaves out what
 # needs it, with one line that names the Debian package bringing it, so the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * reload_daemon: a small daemon that reads its settings typed, through
  * devcfg.h (written by `brelconfig gen-c examples/device.schema devcfg`),

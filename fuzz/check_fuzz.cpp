@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes through check's judges and the schema's loading, in process.
 // As a file: the warnings, each one line that ends in its rule and holds no
 // raw control byte, and no more of them than the file has lines and

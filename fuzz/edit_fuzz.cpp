@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The editors behind set, unset, merge, remove-section and rename-section.
 // Input: a file, then after the first NUL one change per line:
 // "section\x01key\x01value" for a set, "section\x01key" for a removal (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as a configuration file, through the library end to end. The
 // library must agree with a model built from the parser's own stream: a file
 // the parser refuses, or that repeats a key, never opens; every entry of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz inputs as files that the parser opens by path: memfds, so each run
 // costs no disk I/O.
 #ifndef BRELCONFIG_FUZZ_MEMORY_FILE_H

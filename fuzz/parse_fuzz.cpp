@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as a file to the parser's three calls. Whatever it accepts must
 // come out as a well-formed stream whose texts stay valid until close, and
 // exactly as the line grammar alone reads the file (the parser takes a

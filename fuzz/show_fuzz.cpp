@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as a file, through the tool's show: for every input that loads,
 // show's text must load as the same store, by the library's lookups and by
 // the parser's stream, and showing that text again must give it unchanged.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * brelconfig: read access to configuration files.
  *

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * brelconfig.hpp: the C API of brelconfig.h as a C++17 class, header only.
  *

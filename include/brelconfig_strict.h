@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * brelconfig_strict.h: strict reads of brelconfig.h's values, for C.
  *

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * brelconfig_typed.h: the reads that headers from `brelconfig gen-c` call.
  *

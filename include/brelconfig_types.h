@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * brelconfig_types.h: the datatypes of a brelconfig schema, for C.
  *

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * The parser interface that libbrelconfig drives: three calls that stream
  * the entries of one configuration file. On a device the platform supplies

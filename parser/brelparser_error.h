@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * Diagnostics of this tree's libbrelparser.so, beyond the three calls of
  * the parser interface: why the last brelparser_opencfg on this thread

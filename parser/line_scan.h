@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding the lines of a file's buffer: for each line where it ends, its
 // first '=', and whether it holds a byte that only the full grammar reads.
 // Two ways to the same answers, each in one pass over the buffer: 64 bytes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three parser calls and the diagnostics call. A parse is read, checked
 // and cut at open, in one pass: each entry's texts are NUL-terminated in
 // place in the file's buffer (quotes unescaped) and its record goes into an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a whole configuration file into memory in one go.
 #ifndef BRELPARSER_READ_FILE_H
 #define BRELPARSER_READ_FILE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line grammar of the configuration syntax, kept apart from file
 // handling so that it can be read (and tested) on its own.
 #ifndef BRELPARSER_SYNTAX_H

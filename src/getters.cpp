@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "brelconfig.h"
 #include "store.h"
 

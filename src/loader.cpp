@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "brelparser.h"
 #include "store.h"
 

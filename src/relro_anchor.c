@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* One relocated read-only pointer, linked into each shared library.
  *
  * The libraries link without the C start files (they have no constructors,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The in-memory store behind a handle: plain singly linked lists of owned
 // texts, every record and text from malloc/strdup and released with free.
 #ifndef BRELCONFIG_STORE_H

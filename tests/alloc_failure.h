@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Allocation failure on demand for our own objects, linked with
 // --wrap=malloc,--wrap=strdup,--wrap=realloc,--wrap=free: fail the n-th
 // allocation and track what the code under test still holds.

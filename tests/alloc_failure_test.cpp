@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every allocation of a load failed in turn: each run must report failure,
 // end the parse exactly once, and leave nothing allocated once the handle is
 // closed. The loop ends at the first run in which nothing had to fail, so

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Prints the stripped size of each file and fails when one exceeds BUDGET
 # bytes, so that growth shows the day it happens:
 #   cmake -DSTRIP=... -DBUDGET=... -DFILES="a;b" -DWORK=dir -P binary_sizes.cmake

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A change's new file as the kernel may write it: in short pieces, which
 // must all be written, or otherwise than it says, which must never be
 // renamed over the file. The write room runs in process here, and its

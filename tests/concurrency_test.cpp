@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Threads through the real parser and library, meant to be run under
 // ThreadSanitizer as well: readers sharing one handle, and loads of distinct
 // handles on distinct threads, which this tree's parser keeps apart.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The example daemon, run as a daemon is run: standard input closed, its
 // file rewritten by someone else, SIGHUP to reload, SIGTERM to stop, and
 // why a load failed on its standard error. It is spawned through the command

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * The schema's datatypes, one table of cases, run against every judge of
  * them: brelconfig_types.h from C (header_types.c), the tool's parser of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The schema's datatypes in process: the parser of a type's text gives the
 // nodes that C code writes for the same type (datatype_cases.h, whose
 // values the header's own test judges), and the words a violation prints;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails when a file (the library, the tool) costs a device more than its
 # budgets: its loadable size (text + data as size(1) counts them) and its
 # stripped copy under xz -9, the two figures a firmware image pays for. Either budget may be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loaded at run time, as a plugin host would: the parser's per-thread state
 // uses the initial-exec TLS model, which dlopen must still be able to place.
 // This program links neither library.

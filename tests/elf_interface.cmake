@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Checks the dynamic interface of the built libraries with readelf:
 #   cmake -DREADELF=... -DLIBRARY=libbrelconfig.so.0 -DPARSER=libbrelparser.so
 #         [-DTREE_PARSER=ON] [-DTOOL=brelconfig] -P elf_interface.cmake

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A scripted stand-in for libbrelparser, linked in its place: it streams the
 // entries a test gives it, records every call, and reuses and then scribbles
 // over the texts it hands out, as a real parser may.

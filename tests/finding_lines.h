@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Findings as the three-call parser gives them: its records carry no
 // lines, so neither "FILE:LINE:" nor "(SCHEMA:LINE)" shows a line.
 #ifndef BRELCONFIG_TESTS_FINDING_LINES_H

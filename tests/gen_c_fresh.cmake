@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # examples/devcfg.h must be what gen-c writes for examples/device.schema
 # today, byte for byte: the header in the tree is fresh, and the generator
 # deterministic (every build compiles the daemon from the committed copy,

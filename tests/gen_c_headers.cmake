@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The headers that gen-c writes, as a daemon's build meets them, all at test
 # time, so that a generator that writes a wrong header fails a test:
 # 1. the header for odd.schema (awkward names and texts), written by TOOL

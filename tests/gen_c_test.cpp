@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loader that gen-c writes, as examples/devcfg.h has it for
 // examples/device.schema: one table of files against it and against the
 // tool's check --schema, which must accept and refuse the same files with

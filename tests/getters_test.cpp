@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The typed getters, as tables of stored text and expected result.
 #include "library_support.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for tests that hold handles of the library, real or fake parser.
 #ifndef BRELCONFIG_TESTS_HANDLE_SUPPORT_H
 #define BRELCONFIG_TESTS_HANDLE_SUPPORT_H

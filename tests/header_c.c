@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A plain C99 caller of the library: the headers must compile as strict C99
  * with every warning an error, and the calls must work from C. */
 #include "brelconfig.h"

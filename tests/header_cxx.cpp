@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headers must compile as C++ with every warning an error, and declare
 // C linkage: these calls must bind to the library's undecorated names.
 #include "brelconfig.h"

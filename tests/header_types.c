@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The datatypes' header from plain C99, as a daemon or a CGI program uses
  * it: every case of datatype_cases.h judged and described from the C
  * structures alone, the words cut as snprintf cuts, and the kinds' names

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files no one meant as configuration, through the real parser and library:
 // each must either fail to open or load exactly what the syntax says, and
 // none may block or crash.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The installed tree as another project, a user and a script see it, with
 # nothing in the environment to help the loader find its libraries.
 #

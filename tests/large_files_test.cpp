@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files with more sections and keys than a device will ever see, but that
 // anyone can write: they load exactly, in heap proportional to the file, or
 // fail cleanly. The store's lists make the section and key walks quadratic,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers shared by the tests that drive the library through the fake parser.
 #ifndef BRELCONFIG_TESTS_LIBRARY_SUPPORT_H
 #define BRELCONFIG_TESTS_LIBRARY_SUPPORT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file read line by line through the grammar alone, the slow and simple
 // way: what the parser, which cuts the common lines on a shorter path, must
 // give for any file. The parser's fixture test and its fuzz target hold the

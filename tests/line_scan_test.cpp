@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Both ways of finding lines against a byte-by-byte reading of what a line
 // is: hand cases at the edges of a 64-byte block, then many random buffers
 // of the bytes that matter. Buffers are allocated to the exact size, so a

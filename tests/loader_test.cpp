@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading, refresh and release, driven through the scripted parser.
 #include "library_support.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Each manual page must render without a single warning from groff.
 #   cmake -DGROFF=... -DPAGES="a.1;b.5" [-DSYNTAX_PAGE=brelconfig.5
 #         -DSYNTAX_EXAMPLE=file.conf -DPARSER_SOURCES="syntax.cpp;parser.cpp"]

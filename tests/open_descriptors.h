@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The descriptors this process has open, from /proc/self/fd. A load must
 // leave them as it found them, whatever its outcome: a daemon that reloads
 // on a signal and leaks one per load runs out in the end.

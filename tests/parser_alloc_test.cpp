@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parser's own allocations failed in turn: an open that cannot allocate
 // must report ENOMEM, hand out no entry and keep nothing.
 #include "alloc_failure.h"

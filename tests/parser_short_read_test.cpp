@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parser's objects reading a file that the kernel hands over in short
 // pieces, as it does for /proc files larger than a page and for files on
 // network file systems: a read that returns less than asked is not the end

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parser library: every file under parser/good must stream exactly its
 // .expected entries, every file under parser/bad must be refused with the
 // line and message in its .expected, on the parser's short path for common

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs the built tool from a folder that holds libraries planted under the
 # names it and its library need, and requires that none of them is loaded:
 #   cmake -DTOOL=... -DLIBRARY=... -DPARSER=... -DEXAMPLE=... -DWORK=dir

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs every `$ brelconfig ...` example of a README (an indented line, the
 # lines indented below it being what it prints) from the source folder, with
 # the built tool first on PATH, and fails unless each prints exactly that.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails on any ELF program or shared object whose run path (DT_RUNPATH or
 # DT_RPATH) the loader could resolve against the current folder:
 #   cmake -DREADELF=... -DBUILD=build-dir -DWORK=scratch-dir -DTOOL=file-name -P run_paths.cmake

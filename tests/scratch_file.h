@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files of exact bytes: written in the test's scratch folder, read back whole.
 #ifndef BRELCONFIG_TESTS_SCRATCH_FILE_H
 #define BRELCONFIG_TESTS_SCRATCH_FILE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file's lines as the editor and the linter see them: line ends, a
 // byte-order mark, a last line without a line end, and each line's kind and
 // section as a load reads them.

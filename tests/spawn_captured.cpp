@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "spawn_captured.h"
 
 #include "scratch_file.h"

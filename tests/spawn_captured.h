@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a command as the tool tests need it: input on standard input through
 // a pipe, standard output and standard error into files that are read back,
 // and the exit status.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The strict reads' rules, one table per type, run against every reader
 // that follows them: the C reads of brelconfig_strict.h, the C++ wrapper
 // (strict_reads_test.cpp), the tool's strict reads in process

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The strict reads of brelconfig_strict.h, on texts and over a loaded file,
 // and the C++ wrapper's, which are the same functions: one table per type
 // (strict_cases.h) that all of them must read alike.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // set, unset and merge: what the file keeps, which values and names are
 // written and which refused, what never changes a file, and (natively, with
 // strace) that a writer killed or failed at any system call leaves the old

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool's parts in process, where the command line cannot reach them: the
 // strict readings edge by edge and under another locale, names and values
 // as messages show them, a file that

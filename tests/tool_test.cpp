@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The brelconfig tool: output, messages and exit status for each command,
 // and export's output evaluated by the shells that scripts run in.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "traced_run.h"
 
 #include "scratch_file.h"

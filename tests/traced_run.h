@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program under ptrace and holds it on entering a chosen system
 // call, so that a test can act at that exact point (replace a file, take
 // a lock) and then let it run on: what strace's injections do for a kill or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wrapper's loads with every allocation failed in turn, through the
 // library's objects and the scripted parser: a failed open leaves nothing
 // allocated, and a failed reload leaves the config and every text taken from

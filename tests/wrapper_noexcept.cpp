@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wrapper must build where exceptions and RTTI are off, as on the
 // device, with every warning an error.
 #include "brelconfig.hpp"

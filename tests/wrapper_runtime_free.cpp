@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wrapper without the C++ runtime, as on a device that has none: built
 // without exceptions or RTTI and linked by the C driver with --as-needed, so
 // the C++ runtime that CMake names on the link line is loaded only if some

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C++ wrapper over the real library: what each getter gives for a table
 // of stored texts, failure without exceptions, refresh and reload, and
 // ownership that moves with the object and is released exactly once.

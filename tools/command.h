@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A row of main's command table: the command's name and what runs it, with
 // the arguments after the name.
 #ifndef BRELCONFIG_TOOL_COMMAND_H

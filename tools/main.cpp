@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // brelconfig: configuration files for shell scripts, through the library.
 // main finds the command in its table; each command is a file of its own
 // under commands/, and what it needs lies below it (ARCHITECTURE.md).

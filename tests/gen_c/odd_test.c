@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The header that gen-c writes for odd.schema (gen_c_headers.cmake writes
  * it at test time, then builds and runs this from the source folder):
  * names that C cannot hold as they stand, texts that literals and comments

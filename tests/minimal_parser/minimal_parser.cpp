@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A second parser behind brelparser.h's three calls and nothing more, as a
 // platform's may be, to test the tool against: no diagnostics call, and a
 // record of the three interface members only, handed out as one block that

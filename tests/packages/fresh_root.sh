@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Debian packages as a newcomer's machine meets them. Run as root in a
 # clone on a fresh Debian 12, from the clone's root; the shared
 # try-on-fresh-debian tool makes one:

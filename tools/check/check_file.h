@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // check's judgement of one FILE operand: whether it loads, and with
 // warnings or a schema asked for, whether it means what it likely should.
 #ifndef BRELCONFIG_TOOL_CHECK_FILE_H

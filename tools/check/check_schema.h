@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // check's judgement of a whole file against a schema: every entry, every
 // section, every required key. Keys and sections that the schema does not
 // name are warnings (unknown-key, unknown-section); a value not of its type

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What check finds in a file: warnings, each under a rule that can be
 // turned off (the line rules run on a file that does not load too), and
 // schema violations. One line each, on out:

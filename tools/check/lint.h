@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Warnings on a file that likely means something else in this syntax: each
 // line is read by the parser's own grammar (source_lines), and judged
 // against what the file's author probably meant.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "option_reader.h"
 
 #include "exit_status.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one reader of a command's options, as getopt_long reads them: before
 // the operands, in any order; "--" ends them, "-" alone is an operand, and
 // an option's text follows as the next argument or after '='.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tool says about its own arguments: the usage and help texts,
 // and the usage errors, each one line on standard error before the usage.
 #ifndef BRELCONFIG_TOOL_USAGE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "change_options.h"
 
 #include "change_file.h"

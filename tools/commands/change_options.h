@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the commands that change a file share of their arguments: the
 // --report, --changed-sections, --schema and --strict options, merge's
 // --keep and --replace, and the groups of operands of set, unset,

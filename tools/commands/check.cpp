@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // check [--warn] [--strict] [--no-warn=RULE]... [--schema SCHEMA] FILE...:
 // whether files load, and mean what they likely should.
 #include "commands.h"

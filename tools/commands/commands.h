@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool's commands, one file each, as main's table names them. Each
 // takes the arguments after its name and returns the exit status
 // (common/exit_status.h).

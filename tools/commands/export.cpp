@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // export [--prefix PREFIX] [--schema SCHEMA] FILE SECTION: a section's keys
 // as shell assignments, for eval; with a schema, the keys it names, each
 // of its type or its default.

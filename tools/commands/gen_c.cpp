@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // gen-c SCHEMA NAME: the schema as NAME.h, a typed struct and its loader
 // for a C daemon, on standard output. Build-machine code: the device's
 // tool is built without it (BRELCONFIG_GENERATOR).

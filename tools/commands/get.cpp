@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // get [--int | --float | --bool TRUE-TEXT] [--strict] [--default TEXT]
 //     FILE SECTION KEY: one value, as the library's getters read it;
 // get [--schema SCHEMA] [--default TEXT] FILE SECTION KEY: as the key's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // keys FILE SECTION: the keys of SECTION, one a line, in file order.
 #include "commands.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // merge [--report] [--changed-sections] [--schema SCHEMA [--strict]]
 //       [--keep | --replace] FILE CHANGES: the entries of CHANGES, a file in
 // the file syntax (or "-" for standard input), set in FILE in one commit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "name_options.h"
 
 #include "option_reader.h"

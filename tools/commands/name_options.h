@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What show, sections and keys share of their arguments: no options, FILE,
 // and a SECTION or PATTERN after it (keys' is required).
 #ifndef BRELCONFIG_TOOL_NAME_OPTIONS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // remove-section [--report] [--changed-sections] FILE SECTION...: each
 // SECTION's header and lines, in one commit.
 #include "commands.h"

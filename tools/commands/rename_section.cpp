@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rename-section [--report] [--changed-sections] FILE OLD NEW: every header
 // of OLD, in one commit.
 #include "commands.h"

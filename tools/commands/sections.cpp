@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sections FILE [PATTERN]: the sections that hold keys, one a line, in the
 // order of their first entry; with PATTERN, those that it matches.
 #include "commands.h"

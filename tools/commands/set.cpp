@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // set [--report] [--changed-sections] [--schema SCHEMA [--strict]] FILE
 //     SECTION KEY VALUE [SECTION KEY VALUE]...
 #include "commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // show FILE [SECTION]: the store, or one section, in the file syntax.
 #include "commands.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // unset [--report] [--changed-sections] [--schema SCHEMA [--strict]] FILE
 //       SECTION KEY [SECTION KEY]...
 #include "commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "broken_header.h"
 
 #include "printable.h"

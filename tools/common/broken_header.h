@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A section header written without its '[' ("network]"): the line reads as
 // a key of the section above. check --warn warns on it, and when it makes a
 // key of the section it meant repeat one above, the message that says why

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "byte_buffer.h"
 
 void byte_buffer::append(std::string_view text) noexcept

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes that grow at the end, for a tool without the C++ runtime: a failed
 // allocation is remembered, so that a caller appends freely and checks once.
 #ifndef BRELCONFIG_TOOL_BYTE_BUFFER_H

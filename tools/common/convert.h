@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Values read as numbers: the library's lenient readings, which defaults go
 // through as found values do, the whole-value readings of --strict, and the
 // schema's types, which read numbers so too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Why a configuration file does not load. The library tells only that a
 // load failed; the tool reads the file again through the parser for the
 // cause, with this tree's diagnostics when the parser in use has them.

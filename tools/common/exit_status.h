@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool's exit statuses, one table for every command, as scripts and a
 // web backend map them (README, brelconfig(1) and --help say the same);
 // usage and input/output take sysexits.h's numbers.

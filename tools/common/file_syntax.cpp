@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "file_syntax.h"
 
 #include "text_view.h"

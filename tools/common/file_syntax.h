@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the file syntax can hold as it is written: a section's name in a
 // header, a key, a value. The grammar trims a header's name and ends it at
 // the first ']'; it trims a key, ends it at the first '=' or comment, and

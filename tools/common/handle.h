@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A library handle owned for a scope: closed however the scope is left.
 #ifndef BRELCONFIG_TOOL_HANDLE_H
 #define BRELCONFIG_TOOL_HANDLE_H

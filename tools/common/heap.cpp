@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "heap.h"
 
 bool reserve_bytes(void *&block, std::size_t &capacity, std::size_t needed,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Heap blocks for the tool, which has no C++ runtime: malloc'd memory owned
 // by unique_ptr, grown with realloc.
 #ifndef BRELCONFIG_TOOL_HEAP_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One version of a FILE for all of a command's readings of it. The library
 // and the parser take paths, and a command reads a file more than once (the
 // store, then the names, then the lines), so a writer's rename between two

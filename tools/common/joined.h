@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arrays and texts joined at compile time: a table or a text that some
 // builds extend (tools/variants/) costs the others not a byte.
 #ifndef BRELCONFIG_TOOL_JOINED_H

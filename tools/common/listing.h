@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The names of a file's entries, read from the parser's stream: the library
 // answers lookups only, so what a file holds, and in which order, comes
 // from a parse of its own. Values are the library's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "load_operand.h"
 
 #include "diagnose.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A FILE operand loaded into the library, as every command reads one: "-"
 // (standard input) and a pipe named as <(command) gives it are copied whole
 // first, since the parser reads regular files only; any other FILE is held

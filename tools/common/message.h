@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one shape of the tool's messages about a file: "PROGRAM: FILE: what",
 // one line on standard error. FILE is the name as messages show it
 // (printable.h), and so must be every name or value in what.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes of a name that a shell variable and a C identifier both hold,
 // [A-Za-z0-9_]: export and gen-c write every other byte of a key as '_',
 // so that a key has the same name in a script and in a C daemon.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end of a command that printed to standard output: output that cannot
 // be written (a full disk, a closed pipe) is a failure, not a success.
 #ifndef BRELCONFIG_TOOL_OUTPUT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one glob of section names, for the schema's [vlan*] and for
 // sections FILE PATTERN alike.
 #ifndef BRELCONFIG_TOOL_PATTERN_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pipe_operand.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A FILE operand that names an anonymous pipe: /dev/fd/N as <(command)
 // gives it, or /dev/stdin when standard input is a pipe. The parser reads
 // regular files only, so such a pipe is read whole first, as "-" is. A

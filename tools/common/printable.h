@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names and values as messages show them. They are data from a file or a
 // command line, and a terminal obeys the escape sequences in what it
 // prints, so a message writes them as text, and a huge value as its start.

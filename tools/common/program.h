@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The names that every message of the tool starts with or shows.
 #ifndef BRELCONFIG_TOOL_PROGRAM_H
 #define BRELCONFIG_TOOL_PROGRAM_H

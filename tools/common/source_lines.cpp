@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "source_lines.h"
 #include "read_file.h"
 #include "text_view.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A configuration file's bytes as its lines, each read by the parser's own
 // line grammar (parse_line), so that what edits or judges a file finds its
 // lines exactly as a load reads them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stdin_file.h"
 
 #include "held_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard input, or a pipe named as a FILE, as a file the parser can open
 // by path: it reads regular files only, and a pipe is none, so the input is
 // copied into a private in-memory file first.

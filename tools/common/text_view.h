@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cuts and compares of string views that cannot throw. The tool links no C++
 // runtime, and std::string_view's substr (and starts_with and ends_with,
 // which use it) keeps a call to the runtime's out_of_range thrower wherever

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole text written to a descriptor, however the kernel cuts the writes.
 #ifndef BRELCONFIG_TOOL_WRITE_ALL_H
 #define BRELCONFIG_TOOL_WRITE_ALL_H

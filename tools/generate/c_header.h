@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // gen-c: a schema as one C header, NAME.h, for a daemon that reads its
 // configuration typed: a struct with a member per key, and the loader
 // that fills it through brelconfig_typed.h (see c_names.h for the names).

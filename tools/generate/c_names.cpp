@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "c_names.h"
 
 #include "exit_status.h"

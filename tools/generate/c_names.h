@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C names of a generated header: each schema name written as export
 // writes it ([A-Za-z0-9_], every other byte as '_'), and the check that
 // they make a header that compiles: no member name that C or C++ keeps for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // export: the keys of one section as shell assignments, for eval.
 #ifndef BRELCONFIG_TOOL_EXPORT_H
 #define BRELCONFIG_TOOL_EXPORT_H

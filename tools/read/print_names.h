@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What show, sections and keys print of a file: its entries in the file
 // syntax, the names of its sections, or the keys of one section, for a
 // script to read or loop over. The sections are those that hold keys, as

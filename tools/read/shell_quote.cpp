@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell_quote.h"
 
 void write_shell_quoted(std::FILE *out, std::string_view text) noexcept

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text as one word of a POSIX shell that expands to exactly that text.
 #ifndef BRELCONFIG_TOOL_SHELL_QUOTE_H
 #define BRELCONFIG_TOOL_SHELL_QUOTE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // show: the store written back in this tree's file syntax, so that loading
 // the text gives the same store and showing that again gives the same text.
 #ifndef BRELCONFIG_TOOL_SHOW_H

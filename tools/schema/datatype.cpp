@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "datatype.h"
 
 #include "printable.h"

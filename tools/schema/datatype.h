@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A key's line in a schema, "TYPE [required] [default VALUE]": the type's
 // text ("range(576,9000)", "or(port,one-of(auto))") parsed into the nodes
 // of brelconfig_types.h, which judge values and say what they accept (the

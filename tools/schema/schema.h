@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A schema: a file in the configuration syntax, loaded through the library,
 // that says which sections and keys a file may hold, of which type, and
 // what a key that is absent stands for.

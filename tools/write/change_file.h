@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the commands that change a file share: one commit of a list of
 // changes to a file, which lands whole or not at all. The file must load
 // first; the changes are made to its store's entries (which entries change,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commit_file.h"
 
 #include "text_view.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replacing a configuration file so that no reader ever sees half of it and
 // no change is lost: the new text goes to a new file in the same folder,
 // which is synced and then renamed over the old one, and the folder is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The editor: a file's bytes and a list of changes in, the new bytes out.
 // Lines are found by the parser's own grammar (source_lines); every line
 // that no change touches is copied byte for byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "edit_sections.h"
 
 #include "source_lines.h"

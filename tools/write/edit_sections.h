@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The editor of whole sections, for remove-section and rename-section: a
 // file's bytes in, the new bytes out. Lines are found by the parser's own
 // grammar (source_lines); every line that is not removed or renamed is

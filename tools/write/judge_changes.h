@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A list of changes judged against a schema before anything is written:
 // the file as it would be, walked as check walks a file. A finding that a
 // change causes refuses it: a set of a key or section that the schema does

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Built against the installed library through pkg-config only, with the
    strict reads' and the datatypes' headers. */
 #include <brelconfig.h>

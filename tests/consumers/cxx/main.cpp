@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Built against the installed package through find_package only, with the
 // C++ wrapper.
 #include <brelconfig.hpp>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A daemon built on what an install holds alone: the header that the
    installed gen-c writes for device.schema, compiled with pkg-config's
    flags and linked with them, -lbrelconfig and nothing else. */

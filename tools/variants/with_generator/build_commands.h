@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commands of a tool built with the generator (see ../README.md).
 #ifndef BRELCONFIG_TOOL_BUILD_COMMANDS_H
 #define BRELCONFIG_TOOL_BUILD_COMMANDS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The usage and help of gen-c (see ../README.md).
 #ifndef BRELCONFIG_TOOL_BUILD_USAGE_H
 #define BRELCONFIG_TOOL_BUILD_USAGE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commands of the device's tool, built without the generator (see
 // ../README.md): none beyond every build's.
 #ifndef BRELCONFIG_TOOL_BUILD_COMMANDS_H
