@@ -5,20 +5,17 @@
 #ifndef BRELCONFIG_TOOL_DIAGNOSE_H
 #define BRELCONFIG_TOOL_DIAGNOSE_H
 
-#include <cstdio>
-
 // Whether the parser in use offers this tree's diagnostics call, and so
 // line numbers in its records; another parser has the three calls only.
 bool parser_has_diagnostics() noexcept;
 
-// Writes one line "PROGRAM: SHOWN...: reason" to out for the file at path,
-// which did not load; load_errno is errno as the failed load left it.
-// shown is the file's name as messages show it (see printable.h); names
-// from the file are escaped here. When the reason is a repeated key that a
-// header written without its '[' put in the section above, a second line
-// names that header ("PROGRAM: SHOWN:LINE: line reads as key ...") and its
-// line is returned; else 0.
-unsigned long explain_load_failure(std::FILE *out, const char *program, const char *path,
-                                   const char *shown, int load_errno) noexcept;
+// Says why the file at path did not load, in one message about shown
+// ("PROGRAM: SHOWN...: reason", message.h); load_errno is errno as the
+// failed load left it. shown is the file's name as messages show it (see
+// printable.h); names from the file are escaped here. When the reason is a
+// repeated key that a header written without its '[' put in the section
+// above, a second message names that header ("PROGRAM: SHOWN:LINE: line
+// reads as key ...") and its line is returned; else 0.
+unsigned long explain_load_failure(const char *path, const char *shown, int load_errno) noexcept;
 
 #endif

@@ -42,7 +42,7 @@ bool load_operand(const char *operand, loaded_file &file, bool absent_is_empty) 
     errno = 0;
     file.handle.reset(config_open(file.path));
     if (!file.handle) {
-        file.broken_header = explain_load_failure(stderr, program, file.path, file.shown, errno);
+        file.broken_header = explain_load_failure(file.path, file.shown, errno);
         return false;
     }
     return true;

@@ -72,7 +72,7 @@ int load_schema(const char *path, schema &out) noexcept
     errno = 0;
     out.handle.reset(config_open(path));
     if (!out.handle) {
-        explain_load_failure(stderr, program, path, out.shown, errno);
+        explain_load_failure(path, out.shown, errno);
         return exit_status::usage;
     }
     switch (list_names(path, out.shown, out.handle.get(), true, out.names)) {

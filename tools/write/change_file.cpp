@@ -269,7 +269,7 @@ int change_file(const change_request &r) noexcept
     file_commit commit;
     if (!commit.lock(r.operand)) {
         if (commit.unreadable()) {
-            explain_load_failure(stderr, program, r.operand, shown, commit.failure().sys_errno);
+            explain_load_failure(r.operand, shown, commit.failure().sys_errno);
             return exit_status::not_loaded;
         }
         if (!r.creates && commit.failure().sys_errno == ENOENT) {
@@ -286,7 +286,7 @@ int change_file(const change_request &r) noexcept
         errno = 0;
         old.store.reset(config_open(locked));
         if (!old.store) {
-            explain_load_failure(stderr, program, locked, shown, errno);
+            explain_load_failure(locked, shown, errno);
             return exit_status::not_loaded;
         }
         if (!commit.read_old(old.text)) {
