@@ -1433,12 +1433,13 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
         "usage: brelconfig get [--int | --float | --bool TRUE-TEXT] [--strict] [--default TEXT]\n"
         "                      FILE SECTION KEY\n"
         "       brelconfig get --schema SCHEMA [--default TEXT] FILE SECTION KEY\n"
-        "       brelconfig show FILE [SECTION]\n"
-        "       brelconfig export [--prefix PREFIX] [--schema SCHEMA] FILE SECTION\n"
+        "       brelconfig show [--json] FILE [SECTION]\n"
+        "       brelconfig export [--prefix PREFIX | --json] [--schema SCHEMA] FILE SECTION\n"
         "       brelconfig check [--warn] [--strict] [--no-warn=RULE]...\n"
-        "                        [--schema SCHEMA] FILE...\n"
-        "       brelconfig sections FILE [PATTERN]\n"
-        "       brelconfig keys FILE SECTION\n"
+        "                        [--schema SCHEMA] [--json] FILE...\n"
+        "       brelconfig sections [--json] FILE [PATTERN]\n"
+        "       brelconfig keys [--json] FILE SECTION\n"
+        "       brelconfig schema [--json] SCHEMA\n"
         "       brelconfig set [CHANGE-OPTION]... FILE SECTION KEY VALUE [SECTION KEY VALUE]...\n"
         "       brelconfig unset [CHANGE-OPTION]... FILE SECTION KEY [SECTION KEY]...\n"
         "       brelconfig merge [CHANGE-OPTION]... [--keep | --replace] FILE CHANGES\n"
@@ -1551,7 +1552,8 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
                                "--schema SCHEMA", "sections FILE", "keys FILE SECTION", "set FILE",
                                "unset FILE", "merge FILE CHANGES", "--keep", "--replace",
                                "remove-section FILE SECTION", "rename-section FILE OLD NEW",
-                               "--report", "--changed-sections", "Examples:", "Exit status"}) {
+                               "--report", "--changed-sections", "--json", "schema SCHEMA",
+                               "Examples:", "Exit status"}) {
         EXPECT_NE(help.out.find(listed), std::string::npos) << listed;
     }
     EXPECT_EQ(help.out.find("  gen-c SCHEMA NAME ") != std::string::npos, bool(BRELCONFIG_GENERATOR));

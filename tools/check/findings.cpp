@@ -37,12 +37,17 @@ void check_report::where(unsigned long line) noexcept
     }
 }
 
-bool check_report::begin_warning(rule r, unsigned long line) noexcept
+bool check_report::begin_warning(rule r, unsigned long line, const std::string_view *section,
+                                 const std::string_view *key) noexcept
 {
     if (!options_.warn || options_.muted[static_cast<std::size_t>(r)]) {
         return false;
     }
     ++warnings_;
+    if (json_ != nullptr) {
+        json_->begin_finding({line, section, key, rule_name(r), true});
+        return true;
+    }
     where(line);
     std::fputs("warning: ", out_);
     return true;
@@ -50,11 +55,20 @@ bool check_report::begin_warning(rule r, unsigned long line) noexcept
 
 void check_report::end_warning(rule r) noexcept
 {
+    if (json_ != nullptr) {
+        json_->end_finding();
+        return;
+    }
     std::fprintf(out_, " [%s]\n", rule_name(r));
 }
 
-void check_report::begin_violation(unsigned long line) noexcept
+void check_report::begin_violation(unsigned long line, const std::string_view *section,
+                                   const std::string_view *key, const char *rule) noexcept
 {
     ++violations_;
+    if (json_ != nullptr) {
+        json_->begin_finding({line, section, key, rule, false});
+        return;
+    }
     where(line);
 }

@@ -4,6 +4,7 @@
 #include "change_file.h"
 #include "exit_status.h"
 #include "heap.h"
+#include "output.h"
 #include "printable.h"
 #include "usage.h"
 
@@ -36,6 +37,7 @@ int read_change_options(option_reader &options, change_options &out, bool merge)
             !options.is_once("--changed-sections", out.changed_sections, status) &&
             !options.is_once("--strict", out.strict, status) &&
             !options.is_once("--schema", "SCHEMA", out.schema, status) &&
+            !options.is_once("--json", out.json, status) &&
             !(merge && (options.is_once("--keep", out.keep, status) ||
                         options.is_once("--replace", out.replace, status)))) {
             return unknown_option(options.option());
@@ -46,6 +48,11 @@ int read_change_options(option_reader &options, change_options &out, bool merge)
     }
     if (out.strict && out.schema == nullptr) {
         return usage_error("--strict needs --schema");
+    }
+    // --json reports what they would.
+    if (out.json && (out.report || out.changed_sections)) {
+        return usage_error("--json and %s exclude each other",
+                           out.report ? "--report" : "--changed-sections");
     }
     return 0;
 }
@@ -66,7 +73,16 @@ int make_changes(const change_options &options, change_request &request) noexcep
             return status;
         }
     }
-    return change_file(request);
+    findings_json json(stdout);
+    if (options.json) {
+        if (json.failed()) {
+            return exit_status::not_written;
+        }
+        request.json = &json;
+    }
+    const int status = change_file(request);
+    // The refusals' document.
+    return json.close() ? finish(status) : status;
 }
 
 int change_by_groups(int argc, char **argv, const grouped_changes &command) noexcept

@@ -17,6 +17,7 @@ struct change_options {
     bool strict = false;           // --strict: FILE as a whole must pass SCHEMA
     bool keep = false;             // --keep, merge's only
     bool replace = false;          // --replace, merge's only
+    bool json = false;             // --json: refusals as findings, the report as JSON
 };
 
 // Reads the options of a changing command (of merge, with its modes) into

@@ -16,6 +16,7 @@ int run_sections(int argc, char **argv) noexcept;
 int run_keys(int argc, char **argv) noexcept;
 int run_remove_section(int argc, char **argv) noexcept;
 int run_rename_section(int argc, char **argv) noexcept;
+int run_schema(int argc, char **argv) noexcept;
 // Only where the generator is built (gen_c.cpp).
 int run_gen_c(int argc, char **argv) noexcept;
 

@@ -53,6 +53,6 @@ int run_merge(int argc, char **argv) noexcept
                                             : change_mode::set;
     change_request request{operands[0], changes.get(), names.count, mode, true, given.report,
                            given.changed_sections, file.handle.get()};
-    request.origin = {file.shown, true};
+    request.origin = {file.shown, true, operands[1]};
     return make_changes(given, request);
 }

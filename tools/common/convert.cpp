@@ -71,9 +71,8 @@ double widened(float value) noexcept
 
 } // namespace
 
-void print_float(std::FILE *out, float value) noexcept
+void float_text(float value, char (&text)[32]) noexcept
 {
-    char text[32];
     const double wide = widened(value);
     for (int digits = 1; digits <= 9; ++digits) {
         std::snprintf(text, sizeof text, "%.*g", digits, wide);
@@ -86,6 +85,12 @@ void print_float(std::FILE *out, float value) noexcept
             break;
         }
     }
+}
+
+void print_float(std::FILE *out, float value) noexcept
+{
+    char text[32];
+    float_text(value, text);
     std::fputs(text, out);
     std::putc('\n', out);
 }

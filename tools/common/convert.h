@@ -39,7 +39,10 @@ bool type_accepts(const config_type *types, std::size_t at, const char *value) n
 int type_truth(const char *value) noexcept;
 
 // The shortest text that reads back, as the library reads it, to the same
-// float, and a line end.
+// float ("inf", "-inf", "nan" or "-nan" for one that is not finite).
+void float_text(float value, char (&text)[32]) noexcept;
+
+// That text, and a line end.
 void print_float(std::FILE *out, float value) noexcept;
 
 #endif

@@ -169,6 +169,14 @@ judgement judge_entry(const schema &rules, const char *section, const char *key,
     return j;
 }
 
+const char *verdict_rule(verdict said) noexcept
+{
+    return said == verdict::not_of_type       ? "type"
+           : said == verdict::missing         ? "required"
+           : said == verdict::unknown_key     ? "unknown-key"
+                                              : "unknown-section";
+}
+
 void write_verdict(std::FILE *out, const schema &rules, const judgement &j, bool named) noexcept
 {
     const verdict said = j.said;

@@ -7,6 +7,7 @@
 #include "edit_sections.h"
 #include "exit_status.h"
 #include "handle.h"
+#include "json_writer.h"
 #include "listing.h"
 #include "load_operand.h"
 #include "output.h"
@@ -15,6 +16,7 @@
 #include "message.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -78,16 +80,38 @@ bool loads_as_intended(const char *path, const config_t *old, const listing &nam
     return now_names.count == expected;
 }
 
-void say_unwritable(const char *shown, const edit_result &e) noexcept
+// Says why the request is refused (exit 3): a message about FILE, or with
+// --json a finding of rule about the key of section (either null: none).
+[[gnu::format(printf, 6, 7)]] void say_refusal(const change_request &r, const char *shown,
+                                               const std::string_view *section,
+                                               const std::string_view *key, const char *rule,
+                                               const char *format, ...) noexcept
+{
+    va_list args;
+    va_start(args, format);
+    if (r.json != nullptr) {
+        r.json->about(r.operand);
+        std::vfprintf(r.json->begin_finding({0, section, key, rule, false}), format, args);
+        r.json->end_finding();
+    } else {
+        const message m(shown, 0);
+        std::vfprintf(m.out(), format, args);
+    }
+    va_end(args);
+}
+
+void say_unwritable(const change_request &r, const char *shown, const edit_result &e) noexcept
 {
     const change &c = *e.refused;
     if (std::strcmp(e.what, "section") == 0) {
-        say(shown, "section \"%s\" cannot be written in the file syntax: %s",
-            printable(c.section).c_str(), e.reason);
+        say_refusal(r, shown, &c.section, nullptr, "syntax",
+                    "section \"%s\" cannot be written in the file syntax: %s",
+                    printable(c.section).c_str(), e.reason);
     } else {
-        say(shown, "%s\"%s\" in section \"%s\" cannot be written in the file syntax: %s",
-            std::strcmp(e.what, "key") == 0 ? "key " : "value of key ", printable(c.key).c_str(),
-            printable(c.section).c_str(), e.reason);
+        say_refusal(r, shown, &c.section, &c.key, "syntax",
+                    "%s\"%s\" in section \"%s\" cannot be written in the file syntax: %s",
+                    std::strcmp(e.what, "key") == 0 ? "key " : "value of key ",
+                    printable(c.key).c_str(), printable(c.section).c_str(), e.reason);
     }
 }
 
@@ -106,9 +130,10 @@ int not_written(const char *shown, const file_commit &commit) noexcept
     return exit_status::not_written;
 }
 
-int not_as_intended(const char *shown) noexcept
+int not_as_intended(const change_request &r, const char *shown) noexcept
 {
-    say(shown, "the parser in use would not read the change as intended: nothing written");
+    say_refusal(r, shown, nullptr, nullptr, "parser",
+                "the parser in use would not read the change as intended: nothing written");
     return exit_status::not_passed;
 }
 
@@ -135,7 +160,7 @@ int refuse_unwritable(const change_request &r, const char *shown) noexcept
             return out_of_memory(shown);
         }
         if (e.status != edit_status::done) {
-            say_unwritable(shown, e);
+            say_unwritable(r, shown, e);
             return exit_status::not_passed;
         }
     }
@@ -199,19 +224,20 @@ int edit(const change_request &r, const char *shown, std::string_view text, cons
     case edit_status::done:
         return 0;
     case edit_status::unwritable:
-        say_unwritable(shown, e);
+        say_unwritable(r, shown, e);
         return exit_status::not_passed;
     case edit_status::no_such_section:
         return exit_status::not_found;
     case edit_status::section_exists:
-        say(shown, "section \"%s\" exists", printable(e.refused->key).c_str());
+        say_refusal(r, shown, &e.refused->key, nullptr, "exists", "section \"%s\" exists",
+                    printable(e.refused->key).c_str());
         return exit_status::not_passed;
     case edit_status::out_of_memory:
         return out_of_memory(shown);
     case edit_status::no_such_line: // the parser in use reads a line that this grammar does not
         break;
     }
-    return not_as_intended(shown);
+    return not_as_intended(r, shown);
 }
 
 // With a schema, the changes must pass it before anything is written: those
@@ -229,7 +255,8 @@ int judge(const change_request &r, const char *shown, const old_file &old, const
         return out_of_memory(shown);
     }
     const bool asked = r.mode == change_mode::set || r.mode == change_mode::remove;
-    switch (changes_pass(*r.rules, {shown, old.names, source, r.whole}, asked ? r.changes : made,
+    switch (changes_pass(*r.rules, {shown, old.names, source, r.whole, r.operand, r.json},
+                         asked ? r.changes : made,
                          asked ? r.count : count, r.origin)) {
     case 0:
         return exit_status::not_passed;
@@ -241,18 +268,28 @@ int judge(const change_request &r, const char *shown, const old_file &old, const
 }
 
 // --report's line, then with --changed-sections each section of made once,
-// in the order of the changes. made is reordered.
+// in the order of the changes; or with --json both, as one object. made is
+// reordered.
 int report(const change_request &r, change *made, std::size_t count, bool changed) noexcept
 {
-    if (r.report) {
+    if (r.json != nullptr) {
+        json_print(stdout, "{\"changed\":%b,\"sections\":[", changed);
+    } else if (r.report) {
         std::puts(changed ? "changed" : "unchanged");
     }
     std::size_t printed = 0; // made[0, printed): one change of each section printed
-    for (std::size_t i = 0; i < count && r.changed_sections; ++i) {
+    for (std::size_t i = 0; i < count && (r.changed_sections || r.json != nullptr); ++i) {
         if (!names_section(made, printed, made[i].section)) {
-            std::puts(made[i].section.data());
+            if (r.json != nullptr) {
+                json_print(stdout, "%,%v", printed != 0, &made[i].section);
+            } else {
+                std::puts(made[i].section.data());
+            }
             made[printed++] = made[i];
         }
+    }
+    if (r.json != nullptr) {
+        std::fputs("]}\n", stdout);
     }
     return finish(exit_status::ok);
 }
@@ -326,7 +363,7 @@ int change_file(const change_request &r) noexcept
         return not_written(shown, commit);
     }
     if (!loads_as_intended(commit.new_path(), old.store.get(), old.names, made.get(), count)) {
-        return not_as_intended(shown);
+        return not_as_intended(r, shown);
     }
     if (!commit.replace()) {
         if (commit.changed_meanwhile()) {

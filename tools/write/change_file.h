@@ -11,6 +11,7 @@
 
 #include "brelconfig.h"
 #include "edit.h"
+#include "findings_json.h"
 #include "judge_changes.h"
 #include "schema.h"
 
@@ -45,9 +46,14 @@ struct change_request {
     const schema *rules = nullptr;
     bool whole = false;
     change_origin origin = {};
+    // With json, what refuses the changes (exit 3) is its findings, and a
+    // change made or not made is {"changed":...,"sections":[...]} on
+    // standard output, for --report and --changed-sections.
+    findings_json *json = nullptr;
 };
 
-// Makes the changes, with messages on standard error; the exit status:
+// Makes the changes, with messages on standard error (with json, the
+// refusals as findings); the exit status:
 // ok, not_found (a key or section to remove, or the section to rename,
 // does not exist), not_loaded (FILE does not load, or another writer
 // changed it meanwhile), not_passed (a name or value that the syntax or the

@@ -37,15 +37,28 @@ public:
         const char *key = j.said == verdict::missing ? j.key->name->key : j.file_key;
         const change *c = change_of(changes_, count_, j.file_section, key);
         judgement at = j;
-        if (c != nullptr) {
-            at.file_key = c->key.data(); // the operands name the change's key
-            say_finding(rules_, at, {origin_.shown, c->line, !origin_.file});
-        } else if (file_.whole) {
-            say_finding(rules_, at, {file_.shown, line, false});
-        } else {
+        if (c == nullptr && !file_.whole) {
             return;
         }
         passed_ = false;
+        // At the change, whose operands name its key, or at FILE's line.
+        const finding_place place = c != nullptr ? finding_place{origin_.shown, c->line, !origin_.file}
+                                                 : finding_place{file_.shown, line, false};
+        if (c != nullptr) {
+            at.file_key = c->key.data();
+        }
+        if (file_.json == nullptr) {
+            say_finding(rules_, at, place);
+            return;
+        }
+        file_.json->about(c != nullptr && origin_.file ? origin_.given : file_.given);
+        const std::string_view section = at.file_section;
+        const std::string_view named = at.file_key != nullptr ? at.file_key : "";
+        write_verdict(file_.json->begin_finding({place.line, &section,
+                                                 at.file_key != nullptr ? &named : nullptr,
+                                                 verdict_rule(j.said), false}),
+                      rules_, at, !place.operands);
+        file_.json->end_finding();
     }
 
     bool passed_ = true;

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+// The entries of a file as JSON, for show --json and export --json: a
+// section an object of its name and its entries, each entry an object of
+// its key and its value, as texts of json_writer.h.
+//
+//   show:    {"sections":[{"section":"","entries":[{"key":"model","value":"BR-210"}]},
+//                         {"section":"network","entries":[...]}]}
+//   export:  {"section":"network","entries":[{"key":"lan_mtu","value":"1500"},...]}
+#ifndef BRELCONFIG_TOOL_ENTRIES_JSON_H
+#define BRELCONFIG_TOOL_ENTRIES_JSON_H
+
+#include "json_writer.h"
+#include "listing.h"
+
+#include <cstdio>
+
+// One section's object, its entries those of run (read against a handle,
+// not empty), after a comma unless first.
+void write_section_json(std::FILE *out, section_run run, bool first = true) noexcept;
+
+// The sections of names in their order: show's document, and its line end.
+void write_sections_json(std::FILE *out, section_run names) noexcept;
+
+#endif
