@@ -19,15 +19,20 @@ function(must_succeed what)
   endif()
 endfunction()
 
-# Runs with LD_LIBRARY_PATH unset: the files' own run paths must do. A build
-# without them (RUN_PATHS off) installs for the system's library folder,
-# which a scratch prefix is not: there LD_LIBRARY_PATH names the folder.
-function(run_installed program expected)
+# Every installed program runs with LD_LIBRARY_PATH unset: the files' own
+# run paths must do. A build without them (RUN_PATHS off, as a distribution
+# builds) installs for the system's library folder, which a scratch prefix is
+# not: there LD_LIBRARY_PATH names the folder. Sets loader_path in the caller.
+macro(installed_loader_path)
   if(RUN_PATHS)
     set(loader_path --unset=LD_LIBRARY_PATH)
   else()
     set(loader_path LD_LIBRARY_PATH=${libdir})
   endif()
+endmacro()
+
+function(run_installed program expected)
+  installed_loader_path()
   execute_process(COMMAND ${CMAKE_COMMAND} -E env ${loader_path} ${program} ${ARGN}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0 OR NOT out STREQUAL "${expected}")
@@ -57,7 +62,8 @@ endfunction()
 # schema: the installed headers and library are all that it needs.
 function(build_gen_c_consumer tool pcdir libdir into)
   file(COPY ${SOURCE}/tests/consumers/gen_c DESTINATION ${into})
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH
+  installed_loader_path()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${loader_path}
       ${tool} gen-c ${SCHEMA} devcfg
     OUTPUT_FILE ${into}/gen_c/devcfg.h RESULT_VARIABLE status ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
