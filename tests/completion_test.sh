@@ -67,6 +67,7 @@ get device.conf 	''|a:b|vlan\ 30|wan
 get device.conf vl	vlan\ 30
 get device.conf 'vl	vlan 30
 get device.conf "vlan 	vlan 30
+get device.conf vlan' 3	 30
 get device.conf vlan\ 	vlan\ 30
 get device.conf a:	b
 show device.conf w	wan
