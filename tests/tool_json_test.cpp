@@ -312,7 +312,7 @@ TEST(ToolJson, SchemaIsDataForAForm)
          {R"({"sections":[)"
           R"({"section":"","pattern":false,"description":null,"keys":[)"
           R"({"key":"model","type":{"kind":"text","min":1,"max":32},"accepts":"a text of 1..32 bytes",)"
-          R"("required":true,"default":null,"description":"What the device is."}]},)"
+          R"("required":true,"default":null,"description":null}]},)"
           R"({"section":"network","pattern":false,"description":null,"keys":[)"
           R"({"key":"lan_mtu","type":{"kind":"range","min":576,"max":9000},"accepts":"an integer in 576..9000",)"
           R"("required":false,"default":"1500","description":"The largest packet on the LAN,\u000a  in bytes."},)"
