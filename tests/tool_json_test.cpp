@@ -31,6 +31,8 @@ std::string scratch_name;
 const std::string fixtures = BRELCONFIG_TOOL_FIXTURES;
 const std::string examples = BRELCONFIG_EXAMPLES;
 const std::string json_check = BRELCONFIG_JSON_CHECK;
+// The device's tool is built without check's line rules.
+constexpr bool line_rules = BRELCONFIG_LINE_RULES;
 
 outcome run(const std::vector<std::string> &args, const std::string &input = {})
 {
@@ -273,14 +275,15 @@ TEST(ToolJson, CheckGivesEachFindingAsAnObject)
                       "]}\n",
                   3}},
         // Warnings, of their rule, line and key, the line's section.
-        {{"check", "--json", "--warn", "--no-warn=inline-comment", "-"},
-         {"{\"findings\":[" +
-              finding("-", "2", "\"n\"", "\"lan_mtu 1500\"", "\"key-with-blank\"", "warning",
-                      R"(key \"lan_mtu 1500\" has no value (did you mean \"lan_mtu = 1500\"?))") +
-              "," +
-              finding("-", "3", "\"n\"", "\"ssid\"", "\"stray-quote\"", "warning",
-                      R"(value of \"ssid\" reads as \"'Home\", the quote mark included)") +
-              "]}\n",
+        {{"check", "--json", "--warn", "-"},
+         {!line_rules ? "{\"findings\":[]}\n"
+                      : "{\"findings\":[" +
+                            finding("-", "2", "\"n\"", "\"lan_mtu 1500\"", "\"key-with-blank\"", "warning",
+                                    R"(key \"lan_mtu 1500\" has no value (did you mean \"lan_mtu = 1500\"?))") +
+                            "," +
+                            finding("-", "3", "\"n\"", "\"ssid\"", "\"stray-quote\"", "warning",
+                                    R"(value of \"ssid\" reads as \"'Home\", the quote mark included)") +
+                            "]}\n",
           0},
          std::nullopt, "[n]\nlan_mtu 1500\nssid = 'Home\n"},
         // A file that does not load, one that does not exist, and one that

@@ -96,6 +96,10 @@ std::string scratch_file(const std::string &name, const std::string &content)
 
 const std::string values = fixture("values.conf");
 
+// The device's tool is built without check's line rules (build-machine
+// code); the schema's rules are in every build.
+constexpr bool line_rules = BRELCONFIG_LINE_RULES;
+
 TEST(ToolGet, PrintsTheValueAsEachGetterReadsIt)
 {
     expect_cases({
@@ -842,6 +846,9 @@ TEST(ToolExport, HostileValuesComeBackByteForByteInEveryShell)
 // file's own, read by this tree's grammar whatever the parser.
 TEST(ToolCheckWarn, EachRuleWarnsOnItsMistakesAndNotOnNearMisses)
 {
+    if (!line_rules) {
+        GTEST_SKIP() << "this build has no line rules";
+    }
     const struct {
         const char *rule;
         std::string content;
@@ -964,6 +971,9 @@ TEST(ToolCheckWarn, EachRuleWarnsOnItsMistakesAndNotOnNearMisses)
 // byte-order mark does not hide a mistake on the first line.
 TEST(ToolCheckWarn, LinesAreCountedAsTheFileHasThem)
 {
+    if (!line_rules) {
+        GTEST_SKIP() << "this build has no line rules";
+    }
     const std::string path = scratch_file(
         "warn_ends.conf", "\xEF\xBB\xBFlan_mtu 1500\r\n[a]\r\n\r\nnetwork]\r\nk = #x");
     const outcome got = run({"check", "--warn", "--no-warn", "inline-comment", path});
@@ -983,6 +993,9 @@ TEST(ToolCheckWarn, LinesAreCountedAsTheFileHasThem)
 // minimal parser too.
 TEST(ToolCheckWarn, AFileThatDoesNotLoadIsJudgedAfterWhyItDoesNot)
 {
+    if (!line_rules) {
+        GTEST_SKIP() << "this build has no line rules";
+    }
     const std::string text = "[lan]\nproto = static\ndhcp]\nproto = dhcp\nlan_mtu 1500\n";
     const std::string made = scratch_file("header_made_repeat.conf", text);
     const std::string itself = scratch_file("header_repeats.conf", "[lan]\ndhcp]\nx = 1\ndhcp]\n");
@@ -1187,7 +1200,7 @@ TEST(ToolCheckSchema, NamesAndValuesInFindingsPrintAsText)
     const std::string conf = scratch_file("messages_check.conf",
                                           "[n]\nlan_mtu = \x1b]0;owned\x07\nbig = " + big + "\n"
                                           "k\x1b[31m 1\n" + big + " 2\n[\x1b[2Jbad]\nk = b\n");
-    const std::string lines =
+    const std::string lines = !line_rules ? "" :
         conf + ":4: warning: key \"k\\x1b[31m 1\" has no value (did you mean \"k\\x1b[31m = 1\"?) [key-with-blank]\n" +
         conf + ":5: warning: key \"" + shown_big + "[1048322 more bytes]\" has no value (did you mean \"" +
         shown_big + "[1048320 more bytes] = 2\"?) [key-with-blank]\n";
@@ -1282,7 +1295,7 @@ TEST(ToolCheckSchema, TheShippedExampleAndItsSchema)
     const std::string mistakes = dir + "mistakes.conf";
     const std::string broken = dir + "broken.conf";
     // The warnings on lines first, then the schema's findings.
-    const std::string mistakes_lines =
+    const std::string mistakes_lines = !line_rules ? "" :
         mistakes + ":8: warning: key \"lan_netmask 255.255.255.0\" has no value (did you mean \"lan_netmask = 255.255.255.0\"?) [key-with-blank]\n" +
         mistakes + ":13: warning: value of \"ssid\" reads as \"'Living Room\", the quote mark included [stray-quote]\n" +
         mistakes + ":14: warning: value of \"passphrase\" reads as \"c0rrect;horse\", then the comment \"#battery\" (quote the value to keep it) [inline-comment]\n";
@@ -1541,11 +1554,13 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
     const outcome help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
-    // Every rule, as --help lists it, is one that --no-warn takes.
+    // Every rule, as --help lists it, is one that --no-warn takes; a build
+    // without the line rules lists and takes the schema's alone.
     for (const char *rule : {"key-with-blank", "continuation", "broken-header", "inline-comment",
                              "key-case", "include", "stray-quote", "unknown-section", "unknown-key"}) {
-        EXPECT_NE(help.out.find(rule), std::string::npos) << rule;
-        EXPECT_EQ(run({"check", "--no-warn=" + std::string(rule), example}).status, 0) << rule;
+        const bool built = line_rules || std::string(rule).starts_with("unknown-");
+        EXPECT_EQ(help.out.find(rule) != std::string::npos, built) << rule;
+        EXPECT_EQ(run({"check", "--no-warn=" + std::string(rule), example}).status, built ? 0 : 64) << rule;
     }
     for (const char *listed : {"get FILE SECTION KEY", "show FILE", "export FILE SECTION",
                                "check FILE", "--warn", "--strict", "--no-warn=RULE",

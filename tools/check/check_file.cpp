@@ -35,7 +35,8 @@ int judge_file(const char *operand, const check_options &options, const schema *
 {
     loaded_file file;
     if (!load_operand(operand, file)) {
-        return options.warn ? lint_unloaded(file, options, json) : exit_status::not_loaded;
+        return has_line_rules && options.warn ? lint_unloaded(file, options, json)
+                                              : exit_status::not_loaded;
     }
     const char *const path = file.path;
     const char *const shown = file.shown;
@@ -53,7 +54,7 @@ int judge_file(const char *operand, const check_options &options, const schema *
         return exit_status::not_loaded;
     }
     check_report report(stderr, options, shown, json);
-    if (options.warn && !lint(source.file, 0, report)) {
+    if (has_line_rules && options.warn && !lint(source.file, 0, report)) {
         say_errno(shown, ENOMEM);
         return exit_status::not_loaded;
     }

@@ -19,7 +19,8 @@ const char *rule_name(rule r) noexcept
 
 bool find_rule(const char *name, rule &found) noexcept
 {
-    for (std::size_t i = 0; i < rule_count; ++i) {
+    for (std::size_t i = has_line_rules ? 0 : static_cast<std::size_t>(rule::unknown_section);
+         i < rule_count; ++i) {
         if (std::strcmp(name, names[i]) == 0) {
             found = static_cast<rule>(i);
             return true;

@@ -32,10 +32,15 @@ enum class rule : unsigned char {
 
 constexpr std::size_t rule_count = static_cast<std::size_t>(rule::unknown_key) + 1;
 
+// Whether this build has the line rules (lint.h), the rules before
+// unknown_section: build-machine code, which the device's tool is built
+// without (BRELCONFIG_LINE_RULES); the schema's rules are in every build.
+inline constexpr bool has_line_rules = BRELCONFIG_LINE_RULES != 0;
+
 // The rule's name, as --no-warn takes it and a warning ends with it.
 const char *rule_name(rule r) noexcept;
 
-// The rule named name; false when there is none.
+// The rule named name; false when there is none, in this build.
 bool find_rule(const char *name, rule &found) noexcept;
 
 struct check_options {

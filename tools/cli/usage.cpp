@@ -53,13 +53,26 @@ constexpr char help_every_build[] =
     "    --prefix PREFIX     NAME is PREFIX and the key, each byte that a shell\n"
     "                        name cannot hold written as _\n"
     "    --schema SCHEMA     the keys SCHEMA names, each of its TYPE or its default\n"
-    "  check FILE...         print one line for each FILE that does not load\n"
+    "  check FILE...         print one line for each FILE that does not load\n";
+
+// check's warnings: with the line rules, or (the device's tool) the
+// schema's alone.
+constexpr char help_line_rules[] =
     "    --warn              and one for each line that loads but likely means\n"
     "                        something else: FILE:LINE: warning: ... [RULE]\n"
     "    --strict            as --warn, and any warning fails the FILE (exit 3)\n"
     "    --no-warn=RULE      leave RULE out: key-with-blank, continuation,\n"
     "                        broken-header, inline-comment, key-case, include,\n"
-    "                        stray-quote, unknown-section, unknown-key\n"
+    "                        stray-quote, unknown-section, unknown-key\n";
+
+constexpr char help_schema_rules[] =
+    "    --warn              and one for each section and key that SCHEMA does\n"
+    "                        not name: FILE:LINE: warning: ... [RULE] (the line\n"
+    "                        rules are build-machine code, not in this build)\n"
+    "    --strict            as --warn, and any warning fails the FILE (exit 3)\n"
+    "    --no-warn=RULE      leave RULE out: unknown-section, unknown-key\n";
+
+constexpr char help_after_rules[] =
     "    --schema SCHEMA     check each FILE against SCHEMA, a file of [section]\n"
     "                        key = TYPE [required | default VALUE] lines: one for\n"
     "                        each value not of its TYPE and each required key\n"
@@ -133,7 +146,13 @@ constexpr char help_end[] =
 
 // With the commands that this build adds (tools/variants/).
 constexpr auto usage_text = joined_text(usage_every_build, build_usage, usage_end);
-constexpr auto help_text = joined_text(help_every_build, build_help, help_end);
+constexpr auto help_text = [] {
+    if constexpr (BRELCONFIG_LINE_RULES) {
+        return joined_text(help_every_build, help_line_rules, help_after_rules, build_help, help_end);
+    } else {
+        return joined_text(help_every_build, help_schema_rules, help_after_rules, build_help, help_end);
+    }
+}();
 
 } // namespace
 

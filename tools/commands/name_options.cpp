@@ -8,14 +8,8 @@ int print_by_operands(int argc, char **argv, const char *name, names_view view) 
 {
     option_reader options(argc, argv);
     bool json = false;
-    while (options.next()) {
-        int status = 0;
-        if (!options.is_once("--json", json, status)) {
-            return unknown_option(options.option());
-        }
-        if (status != 0) {
-            return status;
-        }
+    if (const int status = read_json_option(options, json); status != 0) {
+        return status;
     }
     const int count = options.operand_count();
     char **const operands = options.operands();

@@ -18,14 +18,8 @@ int run_schema(int argc, char **argv) noexcept
 {
     option_reader options(argc, argv);
     bool json = false;
-    while (options.next()) {
-        int status = 0;
-        if (!options.is_once("--json", json, status)) {
-            return unknown_option(options.option());
-        }
-        if (status != 0) {
-            return status;
-        }
+    if (const int status = read_json_option(options, json); status != 0) {
+        return status;
     }
     const int count = options.operand_count();
     if (count != 1) {

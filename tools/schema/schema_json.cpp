@@ -45,30 +45,31 @@ void write_type(std::FILE *out, const datatype_pool &pool, std::size_t at) noexc
 bool write_description(std::FILE *out, const source_file &source, line_kind kind,
                        string_view section, string_view key = {}) noexcept
 {
-    std::size_t at = 0;
-    while (at < source.count &&
-           !(source.lines[at].parsed.kind == kind && source.lines[at].section == section &&
-             (kind == line_kind::section || source.lines[at].parsed.name == key))) {
-        ++at;
+    std::size_t block = 0; // the first of the comment lines before the line at
+    for (std::size_t at = 0; at < source.count; ++at) {
+        const source_line &line = source.lines[at];
+        if (line.parsed.kind == line_kind::blank && !brelparser::trim(line.text).empty()) {
+            continue; // a comment
+        }
+        if (line.parsed.kind == kind && line.section == section &&
+            (kind == line_kind::section || line.parsed.name == key)) {
+            if (block == 0 || block == at) {
+                break;
+            }
+            byte_buffer text;
+            for (std::size_t i = block; i < at; ++i) {
+                string_view comment = brelparser::trim(source.lines[i].text);
+                comment.remove_prefix(comment.size() > 1 && brelparser::is_blank(comment[1]) ? 2 : 1);
+                text.append(i != block ? "\n" : "");
+                text.append(comment);
+            }
+            json_text(out, text.view());
+            return !text.failed();
+        }
+        block = at + 1;
     }
-    std::size_t first = at;
-    while (at < source.count && first > 0 && source.lines[first - 1].parsed.kind == line_kind::blank &&
-           !brelparser::trim(source.lines[first - 1].text).empty()) {
-        --first;
-    }
-    byte_buffer text;
-    for (std::size_t i = first; first != 0 && i < at; ++i) {
-        string_view comment = brelparser::trim(source.lines[i].text);
-        comment.remove_prefix(comment.size() > 1 && brelparser::is_blank(comment[1]) ? 2 : 1);
-        text.append(i != first ? "\n" : "");
-        text.append(comment);
-    }
-    if (first == at || first == 0) {
-        std::fputs("null", out);
-    } else {
-        json_text(out, text.view());
-    }
-    return !text.failed();
+    std::fputs("null", out);
+    return true;
 }
 
 } // namespace
