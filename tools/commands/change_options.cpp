@@ -4,10 +4,12 @@
 #include "change_file.h"
 #include "exit_status.h"
 #include "heap.h"
+#include "message.h"
 #include "output.h"
 #include "printable.h"
 #include "usage.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -76,6 +78,7 @@ int make_changes(const change_options &options, change_request &request) noexcep
     findings_json json(stdout);
     if (options.json) {
         if (json.failed()) {
+            say_errno(printable(request.operand).c_str(), ENOMEM);
             return exit_status::not_written;
         }
         request.json = &json;
