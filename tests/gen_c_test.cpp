@@ -162,6 +162,8 @@ TEST(GenC, TheLoaderAndCheckAcceptAndRefuseTheSameFilesInTheSameWords)
          "model = x\n[network]\nlan_address = 1.2.3.4\nlan_netmask = 1.2.3.4\n"
          "[wireless]\nenabled = no\n",
          {{2, "section \"network\": required key \"hostname\" is missing" + at_schema(9)}}},
+        {"no network", "model = x\n[wireless]\nenabled = no\n",
+         {{0, "section \"network\" is missing: its key \"hostname\" is required" + at_schema(9)}}},
         {"no wireless",
          "model = x\n[network]\nhostname = h\nlan_address = 1.2.3.4\nlan_netmask = 1.2.3.4\n",
          {{0, "section \"wireless\" is missing: its key \"enabled\" is required" + at_schema(21)}}},

@@ -85,15 +85,18 @@ static void patterns(const char *path)
 
     write_file(path, "[x-wan]\nkind = static\nmask = none\n[vlan-wan]\nvid = 8080\n"
                      "[wan_a_v6]\nprefix = 64\n[z-wan]\nmask = 10.0.0.1\n[vlan0]\nvid = 0\n"
-                     "[x-wan]\nmore = 1\n");
+                     "[x-wan]\nmore = 1\n[w-wan]\nkind = dhcp\n");
     check(oddcfg_load(&cfg, path, why, sizeof why) == 1, why);
-    check(cfg.wan_count == 2, "two [*-wan] sections");
-    if (cfg.wan_count == 2) {
+    check(cfg.wan_count == 3, "three [*-wan] sections");
+    if (cfg.wan_count == 3) {
         check(strcmp(cfg.wan[0].section_, "x-wan") == 0, "x-wan first");
         check(cfg.wan[0].has_kind && cfg.wan[0].kind == oddcfg_wan_kind_static, "x-wan's kind");
         check(cfg.wan[0].mask != NULL && strcmp(cfg.wan[0].mask, "none") == 0, "x-wan's mask");
         check(strcmp(cfg.wan[1].section_, "z-wan") == 0, "z-wan second");
         check(!cfg.wan[1].has_kind && strcmp(cfg.wan[1].mask, "10.0.0.1") == 0, "z-wan's keys");
+        check(strcmp(cfg.wan[2].section_, "w-wan") == 0 && cfg.wan[2].mask == NULL &&
+                  cfg.wan[2].kind == oddcfg_wan_kind_dhcp,
+              "w-wan's keys");
     }
     check(cfg.vlan_count == 1 && strcmp(cfg.vlan[0].section_, "vlan-wan") == 0 &&
               cfg.vlan[0].vid == 8080,
@@ -118,7 +121,7 @@ static void patterns(const char *path)
               says(why, path,
                    "section \"wan_b_v6\": required key \"prefix\" is missing (odd.schema:18)"),
           why);
-    check(cfg.wan_count == 2 && strcmp(cfg.wan[1].mask, "10.0.0.1") == 0, "the last good kept");
+    check(cfg.wan_count == 3 && strcmp(cfg.wan[1].mask, "10.0.0.1") == 0, "the last good kept");
     oddcfg_free(&cfg);
 }
 
