@@ -529,7 +529,11 @@ int main(int argc, char **argv)
     s.vlans = (size_t)sections;
     pin_to_one_cpu();
 
-    /* Each batch about 5 ms of the generated loader. */
+    /* Each row once first (an emulator translates its code then), and
+       each batch about 5 ms of the generated loader. */
+    for (r = 0; r < row_count; ++r) {
+        run(&s, (enum row)r, 1);
+    }
     for (;;) {
         const double start = now_ns();
         run(&s, generated, batch);

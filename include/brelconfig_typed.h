@@ -12,7 +12,7 @@
  *
  *     FILE: key "K" in section "S": "V" is not TYPE (SCHEMA:LINE)
  *     FILE: section "S": required key "K" is missing (SCHEMA:LINE)
- *     FILE: section "S" is missing: its key "K" is required (SCHEMA:LINE)
+ *     FILE: section "S" is missing: required key "K" (SCHEMA:LINE)
  *     FILE: does not load: REASON      (": REASON" when errno tells one)
  *     FILE: changed while it was read
  *
@@ -721,9 +721,9 @@ static inline int config_typed_impl_judge(config_typed_reader *r)
         for (k = s->first_key; k < s->first_key + s->key_count; ++k) {
             if (schema->keys[k].required) {
                 config_typed_impl_section_fail(r, &out, s->name);
-                config_typed_impl_put(&out, " is missing: its key ");
+                config_typed_impl_put(&out, " is missing: required key ");
                 config_typed_impl_quoted(&out, schema->keys[k].key);
-                config_typed_impl_put(&out, " is required");
+                config_typed_impl_put(&out, "");
                 config_typed_impl_end(r, &out, schema->keys[k].line);
                 return 0;
             }

@@ -163,10 +163,10 @@ TEST(GenC, TheLoaderAndCheckAcceptAndRefuseTheSameFilesInTheSameWords)
          "[wireless]\nenabled = no\n",
          {{2, "section \"network\": required key \"hostname\" is missing" + at_schema(9)}}},
         {"no network", "model = x\n[wireless]\nenabled = no\n",
-         {{0, "section \"network\" is missing: its key \"hostname\" is required" + at_schema(9)}}},
+         {{0, "section \"network\" is missing: required key \"hostname\"" + at_schema(9)}}},
         {"no wireless",
          "model = x\n[network]\nhostname = h\nlan_address = 1.2.3.4\nlan_netmask = 1.2.3.4\n",
-         {{0, "section \"wireless\" is missing: its key \"enabled\" is required" + at_schema(21)}}},
+         {{0, "section \"wireless\" is missing: required key \"enabled\"" + at_schema(21)}}},
         // Within a section, check says the values in the file's order, then
         // what is missing; the loader says the first.
         {"file order",
@@ -343,7 +343,7 @@ TEST(GenC, AFailedReloadKeepsTheLastGoodConfigurationWhole)
         {good + "[vlan30]\nid = 5000\nports = 4\n",
          "key \"id\" in section \"vlan30\": \"5000\" is not an integer in 1..4094" + at_schema(49)},
         {"", "does not load: No such file or directory"},
-        {"model = x\n", "section \"network\" is missing: its key \"hostname\" is required" +
+        {"model = x\n", "section \"network\" is missing: required key \"hostname\"" +
                              at_schema(9)},
         {good + "[vlan30]\nid = 30\n", "section \"vlan30\": required key \"ports\" is missing" + at_schema(50)},
     };

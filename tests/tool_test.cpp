@@ -1087,8 +1087,8 @@ TEST(ToolCheckSchema, EachViolationNamesTheFilesLineAndTheSchemasLine)
         values + ":4: key \"lan_ip\" in section \"network\": \"10.0.0.256\" is not an IPv4 address (" + s + ":6)\n";
     const std::string missing_err =
         missing + ":2: section \"network\": required key \"lan_mtu\" is missing (" + s + ":5)\n" +
-        missing + ": section \"\" is missing: its key \"model\" is required (" + s + ":2)\n" +
-        missing + ": section \"wireless\" is missing: its key \"ssid\" is required (" + s + ":9)\n";
+        missing + ": section \"\" is missing: required key \"model\" (" + s + ":2)\n" +
+        missing + ": section \"wireless\" is missing: required key \"ssid\" (" + s + ":9)\n";
     // Section by section: each key in file order, then the required keys
     // that are missing.
     const std::string vlan10_err =
@@ -1167,7 +1167,7 @@ TEST(ToolCheckSchema, EachSectionIsJudgedByItsOwnSchemaSection)
         conf + ":15: key \"addr\" in section \"wan1_6\": \"10.0.0.1\" is not an IPv6 address (" + s + ":8)\n" +
         conf + ":17: warning: section \"lan\" is not in the schema [unknown-section]\n";
     const std::string absent_findings =
-        absent + ": section \"b\" is missing: its key \"first\" is required (" + s + ":13)\n";
+        absent + ": section \"b\" is missing: required key \"first\" (" + s + ":13)\n";
     expect_cases({
         {{"check", "--warn", "--schema", s, conf}, {"", findings, 3},
          expected{"", without_lines(findings), 3}},
@@ -1350,8 +1350,8 @@ TEST(ToolExportSchema, ExportsWhatTheSchemaNamesTypedAndDefaulted)
         {{"export", "--schema", s, conf, ""}, {"model='BR 210'\n", "", 0}},
         {{"export", "--schema", s, conf, "vlan10"}, {"id='10'\nname='#guests '\n", "", 0}},
         {{"export", "--schema", s, conf, "vlan20"},
-         {"", conf + ": section \"vlan20\": required key \"id\" is missing (" + s + ":10)\n", 3},
-         expected{"", conf + ": section \"vlan20\": required key \"id\" is missing (" + s + ")\n", 3}},
+         {"", conf + ": section \"vlan20\" is missing: required key \"id\" (" + s + ":10)\n", 3},
+         expected{"", conf + ": section \"vlan20\" is missing: required key \"id\" (" + s + ")\n", 3}},
         {{"export", "--schema", s, bad, "network"},
          {"", bad + ":2: key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000 (" + s + ":4)\n", 3},
          expected{"", bad + ": key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000 (" + s + ")\n", 3}},

@@ -181,14 +181,15 @@ void write_verdict(std::FILE *out, const schema &rules, const judgement &j, bool
         std::fputs("section ", out);
         write_quoted(out, j.file_section);
     }
-    if (said == verdict::missing) {
+    if (said == verdict::missing || said == verdict::section_missing) {
+        // " is missing" after the section for a section, after the key for
+        // a key: the tool's one copy of each text.
+        const char *const missing = " is missing";
+        const bool key = said == verdict::missing;
+        std::fputs(key ? "" : missing, out);
         std::fputs(": required key ", out);
         write_quoted(out, j.key->name->key);
-        std::fputs(" is missing", out);
-    } else if (said == verdict::section_missing) {
-        std::fputs(" is missing: its key ", out);
-        write_quoted(out, j.key->name->key);
-        std::fputs(" is required", out);
+        std::fputs(key ? missing : "", out);
     } else if (said != verdict::not_of_type) {
         std::fputs(" is not in the schema", out);
     } else {
@@ -302,7 +303,14 @@ void judge_run(const schema &rules, const schema_section &governing, section_run
             present = std::strcmp(e->key, name) == 0;
         }
         if (key.required && !present) {
-            sink.found({verdict::missing, &governing, &key, section, name, nullptr}, line);
+            // Without entries the section itself is missing: one finding.
+            const bool absent = run.begin == run.end;
+            sink.found({absent ? verdict::section_missing : verdict::missing, &governing, &key,
+                        section, name, nullptr},
+                       line);
+            if (absent) {
+                return;
+            }
         }
     }
 }
@@ -327,20 +335,13 @@ bool walk_file(const schema &rules, const listing &file, const source_file &sour
         }
         judge_run(rules, *governing, run, section, section_line(headers, run), sink);
     }
-    // A section with a required key must be there; a pattern asks for none.
+    // A section that the file lacks lacks its required keys too; a pattern
+    // asks for none.
     for (std::size_t i = 0; i < rules.section_count; ++i) {
         const schema_section &s = rules.sections[i];
         const section_run absent = find_section_run(file, s.name);
-        if (s.pattern || absent.begin != absent.end) {
-            continue;
-        }
-        for (std::size_t k = s.first_key; k < s.first_key + s.key_count; ++k) {
-            if (rules.keys[k].required) {
-                sink.found({verdict::section_missing, &s, &rules.keys[k], s.name,
-                            rules.keys[k].name->key, nullptr},
-                           0);
-                break;
-            }
+        if (!s.pattern && absent.begin == absent.end) {
+            judge_run(rules, s, absent, s.name, 0, sink);
         }
     }
     return true;

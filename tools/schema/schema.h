@@ -106,7 +106,7 @@ judgement judge_entry(const schema &rules, const char *section, const char *key,
 //   key "K" in section "S" is not in the schema
 //   section "S" is not in the schema
 //   section "S": required key "K" is missing
-//   section "S" is missing: its key "K" is required
+//   section "S" is missing: required key "K"
 // named is false where the place names the key already.
 void write_verdict(std::FILE *out, const schema &rules, const judgement &j, bool named) noexcept;
 
@@ -140,7 +140,8 @@ protected:
 
 // Hands sink each entry of run (a section's entries, or none) that departs
 // from governing, the schema section that governs the section, and each
-// required key that run lacks, at line.
+// required key that run lacks, at line; for a run of none, the section
+// missing, once, at its first required key.
 void judge_run(const schema &rules, const schema_section &governing, section_run run,
                const char *section, unsigned long line, schema_sink &sink) noexcept;
 

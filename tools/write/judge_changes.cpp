@@ -34,9 +34,7 @@ public:
 
     void found(const judgement &j, unsigned long line) noexcept override
     {
-        const char *key = j.said == verdict::missing || j.said == verdict::section_missing
-                              ? j.key->name->key
-                              : j.file_key;
+        const char *key = j.said == verdict::missing ? j.key->name->key : j.file_key;
         const change *c = change_of(changes_, count_, j.file_section, key);
         judgement at = j;
         if (c != nullptr) {
