@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -64,10 +65,12 @@ namespace {
 std::vector<std::string> tool_command;
 const std::string schema = "device.schema";
 
+// With --warn, so that a file's warnings show, which fail neither check
+// nor the loader.
 outcome check(const std::string &path)
 {
     std::vector<std::string> words = tool_command;
-    words.insert(words.end(), {"check", "--schema", schema, path});
+    words.insert(words.end(), {"check", "--warn", "--schema", schema, path});
     return spawn(words);
 }
 
@@ -92,6 +95,21 @@ struct file_case {
     std::vector<std::string> vlans = {}; // the [vlan*] sections loaded, when it passes
 };
 
+// The lines of err but those of warnings.
+std::string without_warnings(const std::string &err)
+{
+    std::string kept;
+    for (std::size_t at = 0; at < err.size();) {
+        const std::size_t end = std::min(err.find('\n', at), err.size() - 1) + 1;
+        const std::string line = err.substr(at, end - at);
+        if (line.find(": warning: ") == std::string::npos) {
+            kept += line;
+        }
+        at = end;
+    }
+    return kept;
+}
+
 std::string at_schema(int line)
 {
     return " (" + schema + ":" + std::to_string(line) + ")";
@@ -112,7 +130,8 @@ TEST(GenC, TheLoaderAndCheckAcceptAndRefuseTheSameFilesInTheSameWords)
     const file_case cases[] = {
         {"required", required, {}},
         {"example", read_text("device.conf"), {}},
-        // Keys and sections that the schema does not name are warnings only.
+        // Keys and sections that the schema does not name are warnings only
+        // (unknown-key, unknown-section).
         {"extra", required + "extra = 1\n[vpn]\nx = 1\n[vlan10]\nid = 10\nports = 1\nx = 2\n",
          {}, {"vlan10"}},
         {"mtu",
@@ -217,7 +236,7 @@ TEST(GenC, TheLoaderAndCheckAcceptAndRefuseTheSameFilesInTheSameWords)
         for (const finding &f : c.findings) {
             said += path + (f.line != 0 ? ":" + std::to_string(f.line) : "") + ": " + f.what + "\n";
         }
-        EXPECT_EQ(checked.err, said);
+        EXPECT_EQ(without_warnings(checked.err), said);
         EXPECT_EQ(checked.status, c.findings.empty() ? 0 : 3);
         EXPECT_EQ(passed, c.findings.empty());
         EXPECT_EQ(why, c.findings.empty() ? "" : path + ": " + c.findings[0].what);
