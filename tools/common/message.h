@@ -20,8 +20,9 @@
 // "PROGRAM: SHOWN: " and the system's reason for error.
 void say_errno(const char *shown, int error) noexcept;
 
-// Where messages go. This one writes them to standard error; a command
-// that takes them derives its own.
+// Where messages go when a command takes them (divert_messages), rather
+// than standard error: a command derives its own. Each message's words go
+// to the stream that begin returns, then end is called.
 class message_sink {
 public:
     // The stream for the words of one message about shown at line.

@@ -7,7 +7,6 @@
 #include <bit>
 #include <cstdarg>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
