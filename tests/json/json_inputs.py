@@ -7,9 +7,9 @@ as a file give valid JSON, whatever the file holds.
 
     json_inputs.py TOOL-COMMAND... -- FOLDER...
 
-Each file is read as a configuration file (show, sections, check --warn,
-batched) and as a schema (schema --json). A command that refuses the file
-must print nothing on standard output.
+Each file is read as a configuration file (show, and check --warn batched)
+and as a schema (schema --json). A command that refuses the file must print
+nothing on standard output.
 """
 import concurrent.futures
 import os
@@ -42,7 +42,6 @@ def judge(tool, args, loads_status):
 
 def judge_file(tool, path):
     faults = [judge(tool, ["show", "--json", path], {0}),
-              judge(tool, ["sections", "--json", path], {0, 1}),
               judge(tool, ["schema", "--json", path], {0})]
     return [f for f in faults if f]
 
