@@ -51,7 +51,7 @@ function option(select, value, text) {
 function selectOf(words, key, value) {
   const select = document.createElement("select");
   if (value === "" || !key.required) {
-    option(select, "", key.default !== null ? "(default: " + key.default + ")" : "(not set)");
+    option(select, "", isText(key.default) ? "(default: " + key.default + ")" : "(not set)");
   }
   for (const word of words) {
     option(select, word);
@@ -75,7 +75,7 @@ function fieldFor(key, value) {
     if (["int", "uint", "range", "port", "float"].includes(kind)) {
       field.inputMode = kind === "float" ? "decimal" : "numeric";
     }
-    if (key.default !== null && isText(key.default)) {
+    if (isText(key.default)) {
       field.placeholder = key.default;
     }
   }
