@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -55,6 +56,12 @@ outcome strictly_read(const std::string &text, bool texts = false)
         words.push_back("--texts");
     }
     return spawn(words, text);
+}
+
+// A document as the three-call parser gives it: it tells no lines.
+std::string without_lines(const std::string &document)
+{
+    return std::regex_replace(document, std::regex("\"line\":[0-9]+"), "\"line\":null");
 }
 
 // Each line "HEX\n" of the bytes of each text given.
@@ -246,34 +253,23 @@ TEST(ToolJson, CheckGivesEachFindingAsAnObject)
     const std::string mtu_message =
         R"(key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000)";
     const std::string netmask_message = R"(section \"network\": required key \"lan_netmask\" is missing)";
+    const std::string mistakes_found =
+        "{\"findings\":[" +
+        finding(mistakes, "9", "\"network\"", "\"lan_mtu\"", "\"type\"", "error", mtu_message) + "," +
+        finding(mistakes, "5", "\"network\"", "\"lan_netmask\"", "\"required\"", "error",
+                netmask_message) +
+        "," +
+        finding(mistakes, "15", "\"wireless\"", "\"channel\"", "\"type\"", "error",
+                R"(key \"channel\" in section \"wireless\": \"13\" is not one of auto, 1, 6, 11, 36, 40, 44, 48)") +
+        "," +
+        finding(mistakes, "17", "\"vlan20\"", "\"ports\"", "\"required\"", "error",
+                R"(section \"vlan20\": required key \"ports\" is missing)") +
+        "]}\n";
     expect_documents({
         {{"check", "--json", "--schema", schema, mistakes},
-         {"{\"findings\":[" +
-              finding(mistakes, "9", "\"network\"", "\"lan_mtu\"", "\"type\"", "error", mtu_message) + "," +
-              finding(mistakes, "5", "\"network\"", "\"lan_netmask\"", "\"required\"", "error",
-                      netmask_message) +
-              "," +
-              finding(mistakes, "15", "\"wireless\"", "\"channel\"", "\"type\"", "error",
-                      R"(key \"channel\" in section \"wireless\": \"13\" is not one of auto, 1, 6, 11, 36, 40, 44, 48)") +
-              "," +
-              finding(mistakes, "17", "\"vlan20\"", "\"ports\"", "\"required\"", "error",
-                      R"(section \"vlan20\": required key \"ports\" is missing)") +
-              "]}\n",
-          3},
+         {mistakes_found, 3},
          // The three-call parser tells no lines.
-         expected{"{\"findings\":[" +
-                      finding(mistakes, "null", "\"network\"", "\"lan_mtu\"", "\"type\"", "error", mtu_message) +
-                      "," +
-                      finding(mistakes, "null", "\"network\"", "\"lan_netmask\"", "\"required\"", "error",
-                              netmask_message) +
-                      "," +
-                      finding(mistakes, "null", "\"wireless\"", "\"channel\"", "\"type\"", "error",
-                              R"(key \"channel\" in section \"wireless\": \"13\" is not one of auto, 1, 6, 11, 36, 40, 44, 48)") +
-                      "," +
-                      finding(mistakes, "null", "\"vlan20\"", "\"ports\"", "\"required\"", "error",
-                              R"(section \"vlan20\": required key \"ports\" is missing)") +
-                      "]}\n",
-                  3}},
+         expected{without_lines(mistakes_found), 3}},
         // Warnings, of their rule, line and key, the line's section.
         {{"check", "--json", "--warn", "-"},
          {!line_rules ? "{\"findings\":[]}\n"
@@ -350,6 +346,12 @@ TEST(ToolJson, ChangesAnswerWithWhatChangedOrWhatWasRefused)
     const auto refused = [&](const std::string &findings) {
         return "{\"findings\":[" + findings + "]}\n";
     };
+    const std::string merge_refused =
+        refused(R"({"file":"-","line":2,"section":"network","key":"lan_mtu","rule":"type",)"
+                R"("severity":"error","message":"key \"lan_mtu\" in section \"network\": \"0\" is not )"
+                R"(an integer in 576..9000"},)"
+                R"({"file":"-","line":3,"section":"network","key":"lan_mtuu","rule":"unknown-key",)"
+                R"("severity":"error","message":"key \"lan_mtuu\" in section \"network\" is not in the schema"})");
     expect_documents({
         {{"set", "--json", "--schema", schema, file, "network", "lan_mtu", "15OO"},
          {refused(R"({"file":")" + file + R"(","line":null,"section":"network","key":"lan_mtu",)"
@@ -366,18 +368,8 @@ TEST(ToolJson, ChangesAnswerWithWhatChangedOrWhatWasRefused)
           3}},
         // A file of changes names each refused one by its line.
         {{"merge", "--json", "--schema", schema, file, "-"},
-         {refused(R"({"file":"-","line":2,"section":"network","key":"lan_mtu","rule":"type",)"
-                  R"("severity":"error","message":"key \"lan_mtu\" in section \"network\": \"0\" is not )"
-                  R"(an integer in 576..9000"},)"
-                  R"({"file":"-","line":3,"section":"network","key":"lan_mtuu","rule":"unknown-key",)"
-                  R"("severity":"error","message":"key \"lan_mtuu\" in section \"network\" is not in the schema"})"),
-          3},
-         expected{refused(R"({"file":"-","line":null,"section":"network","key":"lan_mtu","rule":"type",)"
-                          R"("severity":"error","message":"key \"lan_mtu\" in section \"network\": \"0\" is not )"
-                          R"(an integer in 576..9000"},)"
-                          R"({"file":"-","line":null,"section":"network","key":"lan_mtuu","rule":"unknown-key",)"
-                          R"("severity":"error","message":"key \"lan_mtuu\" in section \"network\" is not in the schema"})"),
-                  3},
+         {merge_refused, 3},
+         expected{without_lines(merge_refused), 3},
          "[network]\nlan_mtu = 0\nlan_mtuu = 1400\n"},
     });
     EXPECT_EQ(read_text(file), base);
