@@ -435,7 +435,7 @@ TEST(ToolChange, KeepsModeOwnerAndSymbolicLinks)
     // A link to nothing is not followed into a new file.
     fs::create_symlink("nowhere.conf", dir + "/dangling.conf");
     const outcome dangling = run({"set", dir + "/dangling.conf", "s", "k", "v"});
-    EXPECT_EQ(dangling.status, 74);
+    EXPECT_EQ(dangling.status, 66);
     EXPECT_EQ(dangling.err, "brelconfig: " + dir +
                                 "/dangling.conf: cannot follow the symbolic link: No such file or directory\n");
     EXPECT_FALSE(fs::exists(dir + "/nowhere.conf"));
@@ -465,14 +465,14 @@ TEST(ToolChange, AFileThatDoesNotLoadIsNeverChanged)
         EXPECT_EQ(read_text(args[1]), before);
     }
     const outcome unset = run({"unset", missing, "a", "x"});
-    EXPECT_EQ(unset.status, 2);
+    EXPECT_EQ(unset.status, 66);
     EXPECT_EQ(unset.err, "brelconfig: " + missing + ": No such file or directory\n");
     EXPECT_FALSE(fs::exists(missing));
     const outcome no_folder = run({"set", dir + "/none/f.conf", "a", "x", "1"});
-    EXPECT_EQ(no_folder.status, 74);
+    EXPECT_EQ(no_folder.status, 66);
     EXPECT_EQ(no_folder.err, "brelconfig: " + dir + "/none/f.conf: cannot create it: No such file or directory\n");
     const outcome unset_no_folder = run({"unset", dir + "/none/f.conf", "a", "x"});
-    EXPECT_EQ(unset_no_folder.status, 2);
+    EXPECT_EQ(unset_no_folder.status, 66);
     EXPECT_EQ(unset_no_folder.err, "brelconfig: " + dir + "/none/f.conf: No such file or directory\n");
     EXPECT_EQ(entries(dir), (names{"repeat.conf", "syntax.conf"}));
 }
@@ -534,7 +534,7 @@ TEST(ToolChange, MergeSetsEveryEntryOfChangesInOneCommit)
     EXPECT_EQ(read_text(file), pppoe);
     const std::string absent = dir + "/absent.conf";
     const outcome missing = run({"merge", file, absent});
-    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.status, 66);
     EXPECT_NE(missing.err.find(absent), std::string::npos) << missing.err;
     EXPECT_EQ(read_text(file), pppoe);
     // set and merge make a FILE that does not exist.
@@ -692,7 +692,7 @@ TEST(ToolChange, SectionCommandsKeepEveryByteOfTheOtherSections)
         {"to a name that no header holds", sections, {"rename-section", "lan", "a]b"},
          {sections, 3, says("section \"a]b\" cannot be written in the file syntax: it holds ']'")}},
         {"of a missing FILE", "", {"remove-section", "lan"},
-         {"", 2, says("No such file or directory")}},
+         {"", 66, says("No such file or directory")}},
     };
     const std::string dir = folder("sections");
     const std::string file = dir + "/f.conf";
@@ -745,6 +745,39 @@ TEST(ToolChange, TheParserInUseMustReadTheChangeAsIntended)
 // A FIFO is refused at once, as a load refuses it: no command may wait for
 // a process to open its other end. The commands run side by side, each
 // killed if it still runs after 20 seconds.
+// After the rename the file holds the change: output that cannot be
+// written then (a full disk, a closed standard output) is not "the file is
+// as it was" (74) but 5, in words that say so.
+TEST(ToolChange, OutputLostAfterTheChangeExitsFive)
+{
+    const std::string dir = folder("output_lost");
+    const std::string file = put(dir + "/f.conf", "[s]\nk = 1\n");
+    const outcome full = spawn([&] {
+        std::vector<std::string> words = tool_command;
+        words.insert(words.end(), {"set", "--report", file, "s", "k", "2"});
+        return words;
+    }(), {}, "/dev/full");
+    EXPECT_EQ(full.status, 5);
+    EXPECT_EQ(full.err, "brelconfig: " + file + ": changed, but cannot write output: No space left on device\n");
+    EXPECT_EQ(read_text(file), "[s]\nk = 2\n");
+    std::vector<std::string> closed{"sh", "-c", "exec \"$@\" >&-", "sh"};
+    closed.insert(closed.end(), tool_command.begin(), tool_command.end());
+    closed.insert(closed.end(), {"set", "--changed-sections", file, "s", "k", "3"});
+    const outcome got = spawn(closed);
+    EXPECT_EQ(got.status, 5);
+    EXPECT_EQ(got.err, "brelconfig: " + file + ": changed, but cannot write output: Bad file descriptor\n");
+    EXPECT_EQ(read_text(file), "[s]\nk = 3\n");
+    // Nothing changed: the file is as it was, as 74 says.
+    const outcome unchanged = spawn([&] {
+        std::vector<std::string> words = tool_command;
+        words.insert(words.end(), {"set", "--report", file, "s", "k", "3"});
+        return words;
+    }(), {}, "/dev/full");
+    EXPECT_EQ(unchanged.status, 74);
+    EXPECT_EQ(unchanged.err, "brelconfig: cannot write output: No space left on device\n");
+    EXPECT_EQ(entries(dir), names{"f.conf"});
+}
+
 TEST(ToolChange, AFifoIsRefusedWithoutWaiting)
 {
     const std::string dir = folder("fifo");
@@ -893,7 +926,7 @@ TEST(ToolChange, AClosedStandardInputIsAnError)
         words.insert(words.end(), tool_command.begin(), tool_command.end());
         words.insert(words.end(), args.begin(), args.end());
         const outcome got = spawn(words);
-        EXPECT_EQ(got.status, 2);
+        EXPECT_EQ(got.status, 66);
         EXPECT_EQ(got.out, "");
         EXPECT_EQ(got.err, "brelconfig: (standard input): Bad file descriptor\n");
     }
@@ -1036,13 +1069,13 @@ TEST(ToolPermissions, AChangeNeedsTheRightToWriteTheFileAndItsFolder)
         int status;
         std::string err;
     } cases[] = {
-        {"another's file in the caller's folder", {"set", others, "s", "k", "2"}, 74,
+        {"another's file in the caller's folder", {"set", others, "s", "k", "2"}, 77,
          "brelconfig: " + others + ": cannot write it: Permission denied\n"},
-        {"", {"remove-section", others, "s"}, 74,
+        {"", {"remove-section", others, "s"}, 77,
          "brelconfig: " + others + ": cannot write it: Permission denied\n"},
-        {"the caller's file in another's folder", {"unset", own, "s", "k"}, 74,
+        {"the caller's file in another's folder", {"unset", own, "s", "k"}, 77,
          "brelconfig: " + own + ": cannot write its folder " + dir + ": Permission denied\n"},
-        {"a new file in another's folder", {"set", dir + "/new.conf", "s", "k", "2"}, 74,
+        {"a new file in another's folder", {"set", dir + "/new.conf", "s", "k", "2"}, 77,
          "brelconfig: " + dir + "/new.conf: cannot write its folder " + dir + ": Permission denied\n"},
         // A change that changes nothing writes nothing, and needs no right to.
         {"", {"set", others, "s", "k", "1"}, 0, ""},
@@ -1063,6 +1096,169 @@ TEST(ToolPermissions, AChangeNeedsTheRightToWriteTheFileAndItsFolder)
     const outcome root = run({"set", others, "s", "k", "2"});
     EXPECT_EQ(root.status, 0) << root.err;
     EXPECT_EQ(read_text(others), "[s]\nk = 2\n");
+}
+
+// A row of the exit table as one statement shows it: status, HTTP status
+// and meaning, its words joined by single blanks.
+std::string row_text(const std::string &status, const std::string &http, const std::string &meaning)
+{
+    std::istringstream in(meaning);
+    std::string words;
+    for (std::string word; in >> word;) {
+        words += (words.empty() ? "" : " ") + word;
+    }
+    return status + " " + http + " " + words;
+}
+
+// The rows as --help prints them: "  N   HTTP  meaning", the meaning's
+// further lines indented below it.
+std::vector<std::string> help_rows(const std::string &help)
+{
+    std::vector<std::string> rows;
+    const std::size_t at = help.find("\nExit status, and the HTTP status");
+    std::istringstream lines(help.substr(at == std::string::npos ? help.size() : help.find('\n', at + 1) + 1));
+    std::string status, http, meaning;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("           ", 0) == 0 && !status.empty()) {
+            meaning += " " + line;
+            continue;
+        }
+        if (!status.empty()) {
+            rows.push_back(row_text(status, http, meaning));
+            status.clear();
+        }
+        std::istringstream row(line);
+        if (line.rfind("  ", 0) != 0 || !(row >> status >> http) ||
+            !std::isdigit(static_cast<unsigned char>(status[0]))) {
+            status.clear();
+            break;
+        }
+        std::getline(row, meaning);
+    }
+    return rows;
+}
+
+// The README's table: "| N | HTTP | meaning |" under "| status | HTTP | meaning |".
+std::vector<std::string> readme_rows(const std::string &readme)
+{
+    std::vector<std::string> rows;
+    const std::size_t at = readme.find("\n| status | HTTP | meaning |\n| --- | --- | --- |\n");
+    if (at == std::string::npos) {
+        return rows;
+    }
+    std::istringstream lines(readme.substr(readme.find("| --- |", at) + 20));
+    for (std::string line; std::getline(lines, line) && line.rfind("| ", 0) == 0;) {
+        const std::size_t second = line.find(" | ", 2);
+        const std::size_t third = line.find(" | ", second + 3);
+        rows.push_back(row_text(line.substr(2, second - 2), line.substr(second + 3, third - second - 3),
+                                line.substr(third + 3, line.size() - third - 5)));
+    }
+    return rows;
+}
+
+// brelconfig(1)'s: ".TP", '.BR N " (HTTP H)"', then the meaning's lines,
+// with \- for each -.
+std::vector<std::string> manual_rows(const std::string &page)
+{
+    std::vector<std::string> rows;
+    const std::size_t at = page.find(".SH \"EXIT STATUS\"\n");
+    const std::size_t first = at == std::string::npos ? at : page.find("\n.TP\n", at);
+    std::istringstream lines(first == std::string::npos ? "" : page.substr(first + 1));
+    std::string status, http, meaning;
+    for (std::string line; std::getline(lines, line);) {
+        if (line[0] != '.') {
+            for (std::size_t dash; (dash = line.find("\\-")) != std::string::npos;) {
+                line.erase(dash, 1);
+            }
+            meaning += " " + line;
+            continue;
+        }
+        if (!status.empty()) {
+            rows.push_back(row_text(status, http, meaning));
+            status.clear();
+        }
+        if (line.rfind(".BR ", 0) == 0 && line.find(" \" (HTTP ") != std::string::npos) {
+            status = line.substr(4, line.find(' ', 4) - 4);
+            http = line.substr(line.find("(HTTP ") + 6, 3);
+            meaning.clear();
+        } else if (line != ".TP") {
+            break;
+        }
+    }
+    return rows;
+}
+
+// The exit table is one statement: --help prints it, from the tool's own
+// table; the README and brelconfig(1) show the same rows in the same
+// words; and the tool returns each status for the cause that its row
+// names, one case each.
+TEST(ToolExitTable, TheHelpTheReadmeAndTheManualShowWhatTheToolReturns)
+{
+    const outcome help = run({"--help"});
+    ASSERT_EQ(help.status, 0);
+    const std::vector<std::string> rows = help_rows(help.out);
+    ASSERT_GE(rows.size(), 2u) << help.out;
+    EXPECT_EQ(readme_rows(read_text(BRELCONFIG_SOURCE_DIR "/README.md")), rows);
+    EXPECT_EQ(manual_rows(read_text(BRELCONFIG_SOURCE_DIR "/man/brelconfig.1")), rows);
+
+    const std::string dir = folder("exit_table");
+    const std::string file = put(dir + "/device.conf", "[s]\nk = 1\n");
+    const std::string broken = put(dir + "/broken.conf", "[s]\nk = 1\nk = 2\n");
+    const std::string secret = put(dir + "/secret.conf", "[s]\nk = 1\n");
+    const restricted_caller &caller = restricted();
+    std::vector<std::string> as_caller = tool_command;
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(secret.c_str(), 0), 0);
+    } else if (!caller.command.empty()) {
+        ASSERT_EQ(::chown(secret.c_str(), caller.other, caller.other), 0);
+        ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+        as_caller = caller.command;
+    } else {
+        as_caller.clear();
+    }
+    std::vector<std::string> traced_tool; // a lock that fails, where strace can inject it
+    if (!strace.empty()) {
+        traced_tool = {strace, "-f", "-qq", "-o", "/dev/null", "-e", "inject=flock:error=ENOLCK"};
+        traced_tool.insert(traced_tool.end(), tool_command.begin(), tool_command.end());
+    }
+    const struct {
+        int status;
+        const char *cause;
+        std::vector<std::string> tool; // empty: not to be had here
+        std::vector<std::string> args;
+        std::string out_path = {};
+    } causes[] = {
+        {0, "done", tool_command, {"get", file, "s", "k"}},
+        {1, "no such key", tool_command, {"get", file, "s", "nosuch"}},
+        {2, "a key that repeats", tool_command, {"get", broken, "s", "k"}},
+        {3, "not a number", tool_command, {"get", "--int", "--strict", broken + "x", "s", "k"}},
+        {5, "a change whose report is lost", tool_command, {"set", "--report", file, "s", "k", "2"},
+         "/dev/full"},
+        {64, "no operands", tool_command, {"get"}},
+        {66, "no FILE", tool_command, {"get", dir + "/missing.conf", "s", "k"}},
+        {74, "output to a full disk", tool_command, {"show", file}, "/dev/full"},
+        {75, "a lock that fails", traced_tool, {"set", file, "s", "k", "3"}},
+        {77, "a FILE that the caller may not read", as_caller, {"get", secret, "s", "k"}},
+    };
+    put(broken + "x", "[s]\nk = 15OO\n");
+    std::set<std::string> table;
+    for (const std::string &row : rows) {
+        table.insert(row.substr(0, row.find(' ')));
+    }
+    std::set<std::string> caused;
+    for (const auto &c : causes) {
+        SCOPED_TRACE(c.cause);
+        caused.insert(std::to_string(c.status));
+        if (c.tool.empty()) {
+            std::printf("exit %d (%s): cannot be caused here\n", c.status, c.cause);
+            continue;
+        }
+        std::vector<std::string> words = c.tool;
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(spawn(words, {}, c.out_path).status, c.status);
+    }
+    EXPECT_EQ(caused, table);
+    EXPECT_EQ(read_text(file), "[s]\nk = 2\n"); // 5: the change was made
 }
 
 // On a read-only file system (a tmpfs mounted read-only in a mount
@@ -1143,7 +1339,7 @@ TEST(ToolChangeSchema, EachTypeAcceptsAndRefusesAsTheHeaderJudges)
             refused.insert(refused.end(), {section, key, c.refused[k]});
             // The three-call parser tells no lines, of the schema either.
             const std::string schema_line = parser == parser_kind::minimal ? "" : ":" + std::to_string(line);
-            refusals += "set: " + section + " " + key + ": \"" + c.refused[k] + "\" is not " + c.phrase +
+            refusals += "set: key \"" + key + "\" in section \"" + section + "\": \"" + c.refused[k] + "\" is not " + c.phrase +
                         " (" + schema + schema_line + ")\n";
         }
     }
@@ -1195,27 +1391,34 @@ TEST(ToolChangeSchema, RefusesWhatTheSchemaDoesNotAllowAndWritesNothing)
         {"a good value", good, {"set", "--schema", s, "FILE", "network", "lan_mtu", "1400"}, 0, "",
          replaced(good, "1500", "1400")},
         {"a wrong value", good, {"set", "--schema", s, "FILE", "network", "lan_mtu", "15OO"}, 3,
-         "set: network lan_mtu: \"15OO\" is not an integer in 576..9000 " + at + "4)\n"},
+         "set: key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000 " + at + "4)\n"},
+        // Check's words, which quote every name.
+        {"a name with blanks", good, {"set", "--schema", s, "FILE", "vlan_ 30 guest", "id", "5000"}, 3,
+         "set: key \"id\" in section \"vlan_ 30 guest\": \"5000\" is not an integer in 1..4094 " + at + "8)\n"
+         "set: section \"vlan_ 30 guest\": required key \"ports\" is missing " + at + "9)\n"},
         {"one wrong among good ones", good,
          {"set", "--schema=" + s, "FILE", "network", "lan_mtu", "1400", "network", "proto", "pppoe",
           "vlan10", "id", "11"},
-         3, "set: network proto: \"pppoe\" is not one of dhcp, static " + at + "5)\n"},
+         3, "set: key \"proto\" in section \"network\": \"pppoe\" is not one of dhcp, static " + at + "5)\n"},
         {"a key that the schema does not name", good,
          {"set", "--schema", s, "FILE", "network", "mtu", "1400"}, 3,
-         "set: network mtu: key \"mtu\" in section \"network\" is not in the schema (" + s + ")\n"},
+         "set: key \"mtu\" in section \"network\" is not in the schema (" + s + ")\n"},
         {"a section that the schema does not name", good,
          {"set", "--schema", s, "FILE", "vpn", "on", "1"}, 3,
-         "set: vpn on: section \"vpn\" is not in the schema (" + s + ")\n"},
+         "set: section \"vpn\" is not in the schema (" + s + ")\n"},
         {"a required key removed", good, {"unset", "--schema", s, "FILE", "network", "lan_mtu"}, 3,
-         "unset: network lan_mtu: section \"network\": required key \"lan_mtu\" is missing " + at + "4)\n"},
+         "unset: section \"network\": required key \"lan_mtu\" is missing " + at + "4)\n"},
         {"the section \"\" removed with its required key", good,
          {"unset", "--schema", s, "FILE", "", "model"}, 3,
-         "unset:  model: section \"\": required key \"model\" is missing " + at + "2)\n"},
+         "unset: section \"\": required key \"model\" is missing " + at + "2)\n"},
         {"a key that is not required removed", good, {"unset", "--schema", s, "FILE", "network", "proto"},
          0, "", replaced(good, "proto = dhcp\n", "")},
         {"a required key of a pattern's section that stays", good,
          {"unset", "--schema", s, "FILE", "vlan10", "id"}, 3,
-         "unset: vlan10 id: section \"vlan10\": required key \"id\" is missing " + at + "8)\n"},
+         "unset: section \"vlan10\": required key \"id\" is missing " + at + "8)\n"},
+        // The section that the command was given, and its required key.
+        {"a named section removed", good, {"remove-section", "--schema", s, "FILE", "network"}, 3,
+         "remove-section: section \"network\": required key \"lan_mtu\" is missing " + at + "4)\n"},
         {"a pattern's section removed whole", good,
          {"unset", "--schema", s, "FILE", "vlan10", "id", "vlan10", "ports"}, 0, "",
          replaced(good, "id = 10\nports = 1 2\n", "")},
@@ -1229,13 +1432,22 @@ TEST(ToolChangeSchema, RefusesWhatTheSchemaDoesNotAllowAndWritesNothing)
          std::nullopt, "[network]\nlan_mtu6 = 1400\n"},
         {"merge of good entries", good, {"merge", "--schema", s, "FILE", "-"}, 0, "",
          replaced(good, "proto = dhcp\n", "proto = dhcp\ndns = x\n"), "[network]\ndns = x\n"},
-        // A new section without its required keys, as a script may build
-        // one key at a time; --strict asks for the whole file.
-        {"a new section", good, {"set", "--schema", s, "FILE", "vlan20", "id", "20"}, 0, "",
-         good + "\n[vlan20]\nid = 20\n"},
-        {"a new section under --strict", good,
-         {"set", "--strict", "--schema", s, "FILE", "vlan20", "id", "20"}, 3,
-         "FILE: section \"vlan20\": required key \"ports\" is missing " + at + "9)\n"},
+        // A new section comes with its required keys, in one set or one
+        // merge: one that lacks them would be refused where it is read.
+        {"a new section", good, {"set", "--schema", s, "FILE", "vlan20", "id", "20"}, 3,
+         "set: section \"vlan20\": required key \"ports\" is missing " + at + "9)\n"},
+        {"merge: a new section", good, {"merge", "--schema", s, "FILE", "-"}, 3,
+         "(standard input):2: section \"vlan20\": required key \"ports\" is missing " + at + "9)\n",
+         std::nullopt, "[vlan20]\nid = 20\n"},
+        {"a new section with its required keys", good,
+         {"set", "--schema", s, "FILE", "vlan20", "id", "20", "vlan20", "ports", "3"}, 0, "",
+         good + "\n[vlan20]\nid = 20\nports = 3\n"},
+        // A section that lacked a required key before is an old mistake.
+        {"an old section", good + "[vlan30]\nid = 30\n", {"set", "--schema", s, "FILE", "vlan30", "id", "31"},
+         0, "", good + "[vlan30]\nid = 31\n"},
+        {"an old section under --strict", good + "[vlan30]\nid = 30\n",
+         {"set", "--strict", "--schema", s, "FILE", "vlan30", "id", "31"}, 3,
+         "FILE:8: section \"vlan30\": required key \"ports\" is missing " + at + "9)\n"},
         {"a whole new section under --strict", good,
          {"set", "--strict", "--schema", s, "FILE", "vlan20", "id", "20", "vlan20", "ports", "3"}, 0, "",
          good + "\n[vlan20]\nid = 20\nports = 3\n"},
@@ -1243,7 +1455,7 @@ TEST(ToolChangeSchema, RefusesWhatTheSchemaDoesNotAllowAndWritesNothing)
         {"an old file", old, {"set", "--schema", s, "FILE", "network", "proto", "static"}, 0, "",
          replaced(old, "mtu6 = 1280\n", "mtu6 = 1280\nproto = static\n")},
         {"an old mistake made again", old, {"set", "--schema", s, "FILE", "network", "lan_mtu", "15OO"}, 3,
-         "set: network lan_mtu: \"15OO\" is not an integer in 576..9000 " + at + "4)\n"},
+         "set: key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000 " + at + "4)\n"},
         {"an old file under --strict", old,
          {"set", "--schema", s, "--strict", "FILE", "network", "proto", "static"}, 3,
          "FILE:2: key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000 " + at +
@@ -1401,7 +1613,10 @@ TEST_F(ToolCommitSweep, AKillAtAnySystemCallLeavesTheOldFileOrTheNew)
 // left in the folder; a call whose failure does not matter (a close of a
 // file only read) lets the set land. Only the folder's sync comes after the
 // rename: then the new file stays, and the message says so.
-TEST_F(ToolCommitSweep, EveryFailureLeavesTheOldFileAndExitsSeventyFour)
+// The status says which: 74 (the file as it was; 77 where the system says
+// the right is missing, 75 for the lock, which another try may take), or 5
+// once the rename has landed.
+TEST_F(ToolCommitSweep, EveryFailureLeavesTheOldFileAndExitsForItsStep)
 {
     put(file_, old_);
     set_[1] = file_;
@@ -1411,24 +1626,25 @@ TEST_F(ToolCommitSweep, EveryFailureLeavesTheOldFileAndExitsSeventyFour)
         return shown + "cannot " + step + ": " + std::strerror(error) + "\n";
     };
     // Each injection at each count of its call; the message it must give
-    // exactly once (its call once reaching the step).
+    // exactly once (its call once reaching the step), with its status.
     const struct {
         const char *call;
         const char *injection;
         std::string message;
+        int status;
     } failures[] = {
-        {"write", "error=ENOSPC", cannot("write the new file", ENOSPC)},
-        {"write", "error=EDQUOT", cannot("write the new file", EDQUOT)},
+        {"write", "error=ENOSPC", cannot("write the new file", ENOSPC), 74},
+        {"write", "error=EDQUOT", cannot("write the new file", EDQUOT), 74},
         // A write that claims more than it wrote is caught on reading back.
-        {"write", "retval=1", shown + "cannot write the new file: it reads back otherwise\n"},
-        {"fsync", "error=EIO", cannot("sync the new file", EIO)},
+        {"write", "retval=1", shown + "cannot write the new file: it reads back otherwise\n", 74},
+        {"fsync", "error=EIO", cannot("sync the new file", EIO), 74},
         // The folder's sync, the one step after the rename.
-        {"fsync", "error=EIO", shown + "changed, but cannot sync its folder: Input/output error\n"},
-        {"rename", "error=EROFS", cannot("rename the new file over it", EROFS)},
-        {"rename", "error=EACCES", cannot("rename the new file over it", EACCES)},
-        {"close", "error=EIO", cannot("close the new file", EIO)},
-        {"fchmod", "error=EPERM", cannot("set the new file's mode", EPERM)},
-        {"flock", "error=ENOLCK", cannot("lock it", ENOLCK)},
+        {"fsync", "error=EIO", shown + "changed, but cannot sync its folder: Input/output error\n", 5},
+        {"rename", "error=EROFS", cannot("rename the new file over it", EROFS), 74},
+        {"rename", "error=EACCES", cannot("rename the new file over it", EACCES), 77},
+        {"close", "error=EIO", cannot("close the new file", EIO), 74},
+        {"fchmod", "error=EPERM", cannot("set the new file's mode", EPERM), 77},
+        {"flock", "error=ENOLCK", cannot("lock it", ENOLCK), 75},
     };
     int runs = 0;
     for (const auto &f : failures) {
@@ -1446,10 +1662,16 @@ TEST_F(ToolCommitSweep, EveryFailureLeavesTheOldFileAndExitsSeventyFour)
             // The dynamic loader gives up on a failed close of a library
             // before the tool runs.
             const bool not_run = got.status == 127 && got.err.find("error while loading shared libraries") != std::string::npos;
-            EXPECT_TRUE(got.status == 0 || got.status == 74 || not_run) << got.status << got.err;
+            const int status = got.status;
+            EXPECT_TRUE(status == 0 || status == 74 || status == 75 || status == 77 ||
+                        (status == 5 && landed) || not_run)
+                << status << got.err;
             EXPECT_EQ(read_text(file_), landed ? new_ : old_) << got.err;
             EXPECT_EQ(entries(dir_), names{"device.conf"});
-            given += got.err == f.message ? 1 : 0;
+            if (got.err == f.message) {
+                EXPECT_EQ(status, f.status);
+                ++given;
+            }
         }
         EXPECT_EQ(given, 1) << f.message;
     }
@@ -1769,7 +1991,7 @@ TEST(ToolHeld, AFileChangedBeforeTheRenameIsLeftToItsWriter)
             }
         });
         EXPECT_TRUE(got.held);
-        EXPECT_EQ(got.result.status, 2);
+        EXPECT_EQ(got.result.status, 75);
         EXPECT_EQ(got.result.err,
                   "brelconfig: " + file + ": changed by another writer meanwhile; nothing written\n");
         EXPECT_EQ(read_text(file), c.theirs);
@@ -1796,7 +2018,7 @@ TEST(ToolHeld, AWriterReadsTheFileItLocked)
         ::rename(put(dir + "/theirs.conf", "[s]\nk = 9\nj = 1\n").c_str(), file.c_str());
     });
     EXPECT_TRUE(got.held);
-    EXPECT_EQ(got.result.status, 2);
+    EXPECT_EQ(got.result.status, 75);
     EXPECT_EQ(got.result.err, "brelconfig: " + file + ": changed by another writer meanwhile; nothing written\n");
     EXPECT_EQ(read_text(file), "[s]\nk = 9\nj = 1\n");
     EXPECT_EQ(entries(dir), names{"f.conf"});

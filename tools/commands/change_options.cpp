@@ -17,7 +17,7 @@ int refuse_repeats(const change *changes, std::size_t count) noexcept
     for (std::size_t i = 0; i < count; ++i) {
         for (std::size_t j = 0; j < i; ++j) {
             if (changes[j].section == changes[i].section && changes[j].key == changes[i].key) {
-                return usage_error("key '%s' in section '%s' given twice",
+                return usage_error("key \"%s\" in section \"%s\" given twice",
                                    printable(changes[i].key).c_str(),
                                    printable(changes[i].section).c_str());
             }
@@ -113,6 +113,6 @@ int change_by_groups(int argc, char **argv, const grouped_changes &command) noex
     }
     change_request request{operands[0], changes.get(), changes_count, mode, mode == change_mode::set,
                            given.report, given.changed_sections};
-    request.origin = {command.name, false};
+    request.origin = {command.name};
     return make_changes(given, request);
 }

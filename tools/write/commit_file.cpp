@@ -129,9 +129,9 @@ file_commit::~file_commit()
     }
 }
 
-bool file_commit::fail(const char *step, int sys_errno, const char *object) noexcept
+bool file_commit::fail(const char *step, int sys_errno, const char *object, bool locking) noexcept
 {
-    failure_ = {step, sys_errno, object};
+    failure_ = {step, sys_errno, object, locking};
     return false;
 }
 
@@ -200,7 +200,7 @@ bool file_commit::lock(const char *operand) noexcept
             if (lock_exclusively(fd) != 0 || lock_records(fd) != 0 || ::fstat(fd, &old_) != 0) {
                 const int error = errno;
                 ::close(fd);
-                return fail("lock it", error);
+                return fail("lock it", error, nullptr, true);
             }
             // Another writer may have renamed a new file over the one locked.
             if (::stat(target_, &now) != 0 || !same_file(now, old_)) {
@@ -224,7 +224,7 @@ bool file_commit::lock(const char *operand) noexcept
         if (lock_exclusively(folder) != 0) {
             const int error = errno;
             ::close(folder);
-            return fail("lock its folder", error);
+            return fail("lock its folder", error, nullptr, true);
         }
         struct stat now {};
         if (::stat(target_, &now) == 0 || errno != ENOENT) {
