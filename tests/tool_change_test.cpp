@@ -141,8 +141,13 @@ TEST(ToolChange, KeepsEveryByteThatTheChangeDoesNotTouch)
          {device_with("dns=1.1.1.1", "dns=8.8.8.8")}},
         {"key without =", device, {"set", "network", "flag", "on"}, {device_with("flag\n", "flag = on\n")}},
         {"empty value", device, {"set", "network", "empty", "v"}, {device_with("empty =\n", "empty = v\n")}},
+        // A quoted value stays quoted, where the parser in use reads the
+        // quotes as quotes.
         {"quoted value", device, {"set", "wireless", "ssid", "Kitchen"},
-         {device_with("\"Living Room\"  #", "Kitchen  #")}, expected{device, 3, refused}},
+         {device_with("\"Living Room\"  #", "\"Kitchen\"  #")}, expected{device, 3, refused}},
+        {"quoted, a blank inside", "[w]\nssid = \"My Net\"\n", {"set", "w", "ssid", "Living Room"},
+         {"[w]\nssid = \"Living Room\"\n"},
+         expected{"[w]\nssid = Living Room\n"}}, // its quotes are text: not kept
         {"still quoted", device, {"set", "wireless", "ssid", " two"},
          {device_with("\"Living Room\"  #", "\" two\"  #")}, expected{device, 3, refused}},
         // New keys: after the last entry of the section's last stretch.
@@ -156,6 +161,9 @@ TEST(ToolChange, KeepsEveryByteThatTheChangeDoesNotTouch)
          {"[a]\nx = 1\n[b]\ny = 2\n[a]\nz = 3\n# later\n"}},
         {"new key before any header", device, {"set", "", "serial", "42"},
          {device_with("BR-210\n", "BR-210\nserial = 42\n")}},
+        // Indented as the section's keys are, by the entry it follows.
+        {"new keys indented", "[s]\n\tk = 1\n  [t]\n  x = 1\n", {"set", "s", "j", "2", "t", "y", "3"},
+         {"[s]\n\tk = 1\n\tj = 2\n  [t]\n  x = 1\n  y = 3\n"}},
         {"new section", device, {"set", "vpn", "on", "yes", "vpn", "peer", "a"},
          {device + "\n\n[vpn]\non = yes\npeer = a\n"}},
         {"two new sections", device, {"set", "vpn", "on", "yes", "lan", "x", "1", "vpn", "peer", "a"},
@@ -170,8 +178,12 @@ TEST(ToolChange, KeepsEveryByteThatTheChangeDoesNotTouch)
         {"value emptied", "[s]\nmtu = 1500\n", {"set", "s", "mtu", ""}, {"[s]\nmtu = \n"}},
         // A comment mark right after a closing quote would join a plain value.
         {"mark after a quote", "[s]\nk = \"a\";c\nj = \"a\"#c\ne = \"\";\n",
-         {"set", "s", "k", "b", "s", "j", "x", "s", "e", "y"}, {"[s]\nk = b ;c\nj = x #c\ne = y ;\n"},
+         {"set", "s", "k", "b", "s", "j", "x", "s", "e", "y"}, {"[s]\nk = \"b\";c\nj = \"x\"#c\ne = \"y\";\n"},
          expected{"[s]\nk = \"a\";c\nj = \"a\"#c\ne = \"\";\n", 3, refused}},
+        // ... and one right after an empty value, a plain new one.
+        {"mark after an empty value", "[s]\nk = ;c\nj = #c\ne = ;\n",
+         {"set", "s", "k", "b", "s", "j", "x", "s", "e", "y"}, {"[s]\nk = b ;c\nj = x #c\ne = y ;\n"},
+         expected{"[s]\nk = ;c\nj = #c\ne = ;\n", 3, refused}},
         {"several at once", device,
          {"set", "network", "wan", "pppoe", "wireless", "channel", "6", "vpn", "on", "1"},
          {replaced(device_with("wan = dhcp", "wan = pppoe"), "# quoted\n", "# quoted\nchannel = 6\n") +
@@ -661,11 +673,15 @@ TEST(ToolChange, SectionCommandsKeepEveryByteOfTheOtherSections)
         std::vector<std::string> args; // after the command and FILE
         expected want;
     } cases[] = {
+        // The last stretch gone, no blank line is left at the end.
         {"both stretches and the block above", sections, {"remove-section", "lan"},
-         {without({"# The LAN side\n[lan]\nmtu = 1500\n; ports = 1 2\n\n", "[lan]\ndhcp = on"})}},
+         {without({"# The LAN side\n[lan]\nmtu = 1500\n; ports = 1 2\n\n", "\n[lan]\ndhcp = on"})}},
         {"a block glued to the entries above stays with them", sections, {"remove-section", "vlan10"},
          {without({"[vlan10]   ; guests\nid = 10\n#stp = on\n"})}},
-        {"", sections, {"remove-section", "vlan20"}, {without({"[vlan20]\nid = 20\n\n"})}},
+        // The blank line that ended the stretch stays where the comment
+        // left above it would join the next section's block.
+        {"a loose comment keeps its blank line", sections, {"remove-section", "vlan20"},
+         {without({"[vlan20]\nid = 20\n"})}},
         {"a header alone", sections, {"remove-section", "empty"}, {without({"[empty]\n\n"})}},
         {"the keys before any header, not the comments", sections, {"remove-section", ""},
          {without({"model = BR-210\n"})}},
@@ -674,6 +690,14 @@ TEST(ToolChange, SectionCommandsKeepEveryByteOfTheOtherSections)
         {"all must exist", sections, {"remove-section", "vlan10", "nosuch"}, {sections, 1}},
         {"names compare byte for byte", sections, {"remove-section", "LAN"}, {sections, 1}},
         {"CR LF and a mark", windows, {"remove-section", "s"}, {"\xEF\xBB\xBF# bom\r\na = 1\r\n"}},
+        // One blank line between sections stays one.
+        {"the separators stay one", "[a]\nx = 1\n\n[b]\ny = 2\n\n[c]\nz = 3\n", {"remove-section", "b"},
+         {"[a]\nx = 1\n\n[c]\nz = 3\n"}},
+        {"", "[a]\nx = 1\n\n[b]\ny = 2\n\n[c]\nz = 3\n", {"remove-section", "c"},
+         {"[a]\nx = 1\n\n[b]\ny = 2\n"}},
+        {"a banner keeps its blank line", "# banner\n[a]\nx = 1\n\n[b]\ny = 2\n", {"remove-section", "a"},
+         {"# banner\n\n[b]\ny = 2\n"}},
+        {"", "[a]\nx = 1\n\n[b]\ny = 2\n", {"remove-section", "a"}, {"[b]\ny = 2\n"}},
         {"the name's bytes only", sections, {"rename-section", "vlan10", "guests"},
          {replaced(sections, "[vlan10]   ;", "[guests]   ;")}},
         {"every header", sections, {"rename-section", "lan", "wan"},
@@ -715,6 +739,7 @@ TEST(ToolChange, SectionCommandsKeepEveryByteOfTheOtherSections)
         EXPECT_EQ(got.status, c.want.status);
         EXPECT_EQ(read_text(file), c.want.file);
         EXPECT_EQ(entries(dir), missing ? names{} : names{"f.conf"});
+        EXPECT_EQ(got.out, "");
     }
 }
 

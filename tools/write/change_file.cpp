@@ -191,14 +191,15 @@ int plan_entries(const change_request &r, const old_file &old, change *made,
     return 0;
 }
 
-// The new text, into out: 0, or the exit status.
+// The new text, into out: 0, or the exit status. read_by is the store that
+// the parser in use made of text.
 int edit(const change_request &r, const char *shown, std::string_view text, const change *made,
-         std::size_t count, byte_buffer &out) noexcept
+         std::size_t count, const config_t *read_by, byte_buffer &out) noexcept
 {
     const edit_result e = changes_sections(r.mode)
                               ? edit_sections(text, r.changes, r.count,
                                               r.mode == change_mode::rename_section, out)
-                              : edit_text(text, made, count, out);
+                              : edit_text(text, made, count, out, read_by);
     switch (e.status) {
     case edit_status::done:
         return 0;
@@ -331,7 +332,8 @@ int change_file(const change_request &r) noexcept
         return report(r, shown, made.get(), 0, false);
     }
     byte_buffer edited;
-    if (const int status = edit(r, shown, old.text.view(), made.get(), count, edited);
+    if (const int status = edit(r, shown, old.text.view(), made.get(), count, old.store.get(),
+                                edited);
         status != 0) {
         return status;
     }

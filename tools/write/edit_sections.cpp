@@ -24,6 +24,38 @@ bool has_line(const source_line *l, const source_line *end, std::string_view sec
     return false;
 }
 
+bool is_blank_line(const source_line &l) noexcept
+{
+    return l.parsed.kind == line_kind::blank && brelparser::trim(l.text).empty();
+}
+
+// The rhythm of the file, after the lines that go (gone): the blank lines
+// that end a run of them stay where the line before it needs them to part
+// it from what follows (a comment left above the next section would join
+// that section's block), and none is left at the end.
+void keep_rhythm(const source_line *lines, bool *gone, std::size_t count) noexcept
+{
+    for (std::size_t from = 0; from < count;) {
+        std::size_t to = from;
+        while (to < count && gone[to]) {
+            ++to;
+        }
+        if (from != to && from > 0 && to < count && !is_blank_line(lines[from - 1])) {
+            for (std::size_t i = to; i > from && is_blank_line(lines[i - 1]); --i) {
+                gone[i - 1] = false;
+            }
+        }
+        from = to + 1;
+    }
+    std::size_t last = count;
+    while (last > 0 && gone[last - 1]) {
+        --last;
+    }
+    while (last != count && last > 0 && is_blank_line(lines[last - 1])) {
+        gone[--last] = true;
+    }
+}
+
 } // namespace
 
 edit_result edit_sections(std::string_view text, const change *changes, std::size_t count,
@@ -60,23 +92,34 @@ edit_result edit_sections(std::string_view text, const change *changes, std::siz
             block = l + 1;
         }
     }
+    // The lines that go: every line of a stretch removed, but of section ""
+    // only the entries (its comments and blank lines stay).
+    malloc_ptr<bool[]> gone;
+    std::size_t capacity = 0;
+    if (!reserve(gone, capacity, file.count + 1)) {
+        return {edit_status::out_of_memory};
+    }
+    for (std::size_t i = 0; i < file.count; ++i) {
+        const source_line &l = begin[i];
+        gone[i] = !rename && names_section(changes, count, l.section) &&
+                  (!l.section.empty() || l.parsed.kind != line_kind::blank);
+    }
+    keep_rhythm(begin, gone.get(), file.count);
     out.append(file.byte_order_mark);
     for (const source_line *l = begin; l != end; ++l) {
         // The line, or a header's text before the name, the new name and
         // the rest (brackets, blanks and a comment stay); then its end.
         std::string_view parts[] = {l->text, {}, {}, l->line_end};
-        if (names_section(changes, count, l->section)) {
-            if (!rename) {
-                if (!l->section.empty() || l->parsed.kind != line_kind::blank) {
-                    continue;
-                }
-            } else if (l->parsed.kind == line_kind::section) {
-                const std::string_view name = l->parsed.name;
-                const auto from = static_cast<std::size_t>(name.data() - l->text.data());
-                parts[0] = slice(l->text, 0, from);
-                parts[1] = changes->key;
-                parts[2] = slice(l->text, from + name.size());
-            }
+        if (gone[l - begin]) {
+            continue;
+        }
+        if (rename && l->parsed.kind == line_kind::section &&
+            names_section(changes, count, l->section)) {
+            const std::string_view name = l->parsed.name;
+            const auto from = static_cast<std::size_t>(name.data() - l->text.data());
+            parts[0] = slice(l->text, 0, from);
+            parts[1] = changes->key;
+            parts[2] = slice(l->text, from + name.size());
         }
         for (const std::string_view part : parts) {
             out.append(part);

@@ -10,7 +10,10 @@
 // files such a block describes the section below it ("# This group is only
 // read by MariaDB servers" above [mariadb]). A block with no blank line
 // above it stays where it is: the comments that open a file, or commented
-// out lines of the section above.
+// out lines of the section above. What stays of a removal keeps the file's
+// rhythm: one blank line between sections stays one (and stays where a
+// comment left above would join the next section's block), and none is
+// left at the end.
 #ifndef BRELCONFIG_TOOL_EDIT_SECTIONS_H
 #define BRELCONFIG_TOOL_EDIT_SECTIONS_H
 
