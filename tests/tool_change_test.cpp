@@ -444,13 +444,29 @@ TEST(ToolChange, KeepsModeOwnerAndSymbolicLinks)
     ASSERT_EQ(made.status, 0) << made.err;
     EXPECT_EQ(state_of(dir + "/new.conf").mode & 07777, 0640u);
     EXPECT_EQ(read_text(dir + "/new.conf"), "[s]\nk = v\n");
-    // A link to nothing is not followed into a new file.
-    fs::create_symlink("nowhere.conf", dir + "/dangling.conf");
-    const outcome dangling = run({"set", dir + "/dangling.conf", "s", "k", "v"});
-    EXPECT_EQ(dangling.status, 66);
-    EXPECT_EQ(dangling.err, "brelconfig: " + dir +
-                                "/dangling.conf: cannot follow the symbolic link: No such file or directory\n");
-    EXPECT_FALSE(fs::exists(dir + "/nowhere.conf"));
+    // A link whose target does not exist yet (/etc/x.conf -> /data/x.conf
+    // before a first boot) leads to the file to make, through a chain of
+    // links and relative to each link's folder; the links stay links. A
+    // loop of links, or a target whose folder is not there, is named.
+    fs::create_symlink("../kept_target/next.conf", dir + "/dangling.conf");
+    fs::create_symlink("data/x.conf", other + "/next.conf");
+    fs::create_directory(other + "/data");
+    const outcome dangling = run({"merge", "--report", dir + "/dangling.conf", "-"}, "[s]\nk = v\n");
+    EXPECT_EQ(dangling.status, 0) << dangling.err;
+    EXPECT_EQ(dangling.out, "changed\n");
+    EXPECT_EQ(read_text(other + "/data/x.conf"), "[s]\nk = v\n");
+    EXPECT_TRUE(fs::is_symlink(dir + "/dangling.conf"));
+    EXPECT_TRUE(fs::is_symlink(other + "/next.conf"));
+    EXPECT_EQ(run({"get", dir + "/dangling.conf", "s", "k"}).out, "v\n");
+    fs::create_symlink("loop.conf", dir + "/loop.conf");
+    const outcome loop = run({"set", dir + "/loop.conf", "s", "k", "v"});
+    EXPECT_EQ(loop.status, 74);
+    EXPECT_EQ(loop.err, "brelconfig: " + dir + "/loop.conf: cannot follow the path: Too many levels of symbolic links\n");
+    fs::create_symlink("nowhere/x.conf", dir + "/nowhere.conf");
+    const outcome nowhere = run({"set", dir + "/nowhere.conf", "s", "k", "v"});
+    EXPECT_EQ(nowhere.status, 66);
+    EXPECT_EQ(nowhere.err, "brelconfig: " + dir + "/nowhere.conf: cannot create it: No such file or directory\n");
+    EXPECT_EQ(entries(dir), (names{"dangling.conf", "link.conf", "loop.conf", "new.conf", "nowhere.conf", "secret.conf"}));
 }
 
 // A FILE that does not load is never changed, and says why as check does.
@@ -504,6 +520,19 @@ TEST(ToolChange, UnsetRemovesAllOrNothing)
         EXPECT_EQ(read_text(file), "[a]\nx = 1\ny = 2\n");
     }
     EXPECT_EQ(run({"unset", file, "b", "x"}).status, 1);
+    // --if-exists: what is there goes, and what is not is no error, so that
+    // a provisioning script may run twice.
+    const outcome if_exists = run({"unset", "--if-exists", "--report", file, "a", "nosuch", "b", "x"});
+    EXPECT_EQ(if_exists.out, "unchanged\n");
+    EXPECT_EQ(if_exists.status, 0) << if_exists.err;
+    const outcome missing = run({"unset", "--if-exists", "--report", dir + "/missing.conf", "a", "x"});
+    EXPECT_EQ(missing.out, "unchanged\n");
+    EXPECT_EQ(missing.status, 0) << missing.err;
+    EXPECT_EQ(read_text(file), "[a]\nx = 1\ny = 2\n");
+    const outcome some = run({"unset", "--if-exists", "--report", file, "a", "nosuch", "a", "x"});
+    EXPECT_EQ(some.out, "changed\n");
+    EXPECT_EQ(read_text(file), "[a]\ny = 2\n");
+    put(file, "[a]\nx = 1\ny = 2\n");
     const outcome both = run({"unset", "--report", file, "a", "x", "a", "y"});
     EXPECT_EQ(both.status, 0) << both.err;
     EXPECT_EQ(both.out, "changed\n");
@@ -517,6 +546,7 @@ TEST(ToolChange, UnsetRemovesAllOrNothing)
                              ": key \"k\" in section \"\" cannot be written in the file syntax: "
                              "the file would begin with a byte-order mark\n");
     EXPECT_EQ(read_text(marked), "k = 1\n\xEF\xBB\xBFj = 2\n");
+    EXPECT_EQ(entries(dir), (names{"f.conf", "marked.conf"}));
 }
 
 // A provisioning script's here-document, in one commit; CHANGES must load
@@ -665,7 +695,7 @@ TEST(ToolChange, SectionCommandsKeepEveryByteOfTheOtherSections)
         }
         return text;
     };
-    const std::string file_name = "FILE";
+    const std::string file_name = "brelconfig: FILE:";
     const auto says = [](const std::string &what) { return "brelconfig: FILE: " + what + "\n"; };
     const struct {
         const char *name;
@@ -698,6 +728,11 @@ TEST(ToolChange, SectionCommandsKeepEveryByteOfTheOtherSections)
         {"a banner keeps its blank line", "# banner\n[a]\nx = 1\n\n[b]\ny = 2\n", {"remove-section", "a"},
          {"# banner\n\n[b]\ny = 2\n"}},
         {"", "[a]\nx = 1\n\n[b]\ny = 2\n", {"remove-section", "a"}, {"[b]\ny = 2\n"}},
+        // Nothing that is not there, and no error for it.
+        {"what exists, with --if-exists", sections, {"remove-section", "--if-exists", "nosuch", "vlan20"},
+         {without({"[vlan20]\nid = 20\n"})}},
+        {"", sections, {"remove-section", "--if-exists", "nosuch"}, {sections}},
+        {"", "", {"remove-section", "--if-exists", "lan"}, {""}},
         {"the name's bytes only", sections, {"rename-section", "vlan10", "guests"},
          {replaced(sections, "[vlan10]   ;", "[guests]   ;")}},
         {"every header", sections, {"rename-section", "lan", "wan"},
@@ -711,8 +746,13 @@ TEST(ToolChange, SectionCommandsKeepEveryByteOfTheOtherSections)
          {sections, 3, says("section \"vlan10\" exists")}},
         {"to a header alone", sections, {"rename-section", "lan", "empty"},
          {sections, 3, says("section \"empty\" exists")}},
+        // An empty NEW, as an unset variable gives it, would write "[]".
         {"to the keys before any header", sections, {"rename-section", "lan", ""},
-         {sections, 3, says("section \"\" exists")}},
+         {sections, 64, "brelconfig: NEW is empty: no header can hold it\n" +
+                            std::string("usage: brelconfig rename-section [CHANGE-OPTION]... FILE OLD NEW\n")}},
+        {"", "[lan]\nk = 1\n", {"rename-section", "lan", ""},
+         {"[lan]\nk = 1\n", 64, "brelconfig: NEW is empty: no header can hold it\n" +
+                                     std::string("usage: brelconfig rename-section [CHANGE-OPTION]... FILE OLD NEW\n")}},
         {"to a name that no header holds", sections, {"rename-section", "lan", "a]b"},
          {sections, 3, says("section \"a]b\" cannot be written in the file syntax: it holds ']'")}},
         {"of a missing FILE", "", {"remove-section", "lan"},
@@ -728,12 +768,15 @@ TEST(ToolChange, SectionCommandsKeepEveryByteOfTheOtherSections)
         } else {
             put(file, c.before);
         }
-        std::vector<std::string> args{c.args[0], file};
-        args.insert(args.end(), c.args.begin() + 1, c.args.end());
+        std::vector<std::string> args{c.args[0]};
+        const bool option = c.args[1].rfind("--", 0) == 0;
+        args.insert(args.end(), c.args.begin() + 1, c.args.begin() + (option ? 2 : 1));
+        args.push_back(file);
+        args.insert(args.end(), c.args.begin() + (option ? 2 : 1), c.args.end());
         const outcome got = run(args);
         std::string err = c.want.err;
         if (const std::size_t at = err.find(file_name); at != std::string::npos) {
-            err.replace(at, file_name.size(), file);
+            err.replace(at, file_name.size(), "brelconfig: " + file + ":");
         }
         EXPECT_EQ(got.err, err);
         EXPECT_EQ(got.status, c.want.status);
@@ -770,6 +813,37 @@ TEST(ToolChange, TheParserInUseMustReadTheChangeAsIntended)
 // A FIFO is refused at once, as a load refuses it: no command may wait for
 // a process to open its other end. The commands run side by side, each
 // killed if it still runs after 20 seconds.
+// CHANGES is read once, whole, as "-" is: any file that can be read as a
+// stream will do (a FIFO, /dev/null, a pipe), while FILE stays a file.
+TEST(ToolChange, MergeReadsChangesFromAnyStream)
+{
+    const std::string dir = folder("merge_streams");
+    const std::string file = put(dir + "/f.conf", "[s]\nk = 1\n");
+    const std::string fifo = dir + "/changes.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const outcome empty = run({"merge", "--report", file, "/dev/null"});
+    EXPECT_EQ(empty.out, "unchanged\n");
+    EXPECT_EQ(empty.status, 0) << empty.err;
+    // The writer opens the FIFO once the merge waits in its open for one (a
+    // merge that never reads it ends, and so does the wait).
+    std::vector<std::string> words{"timeout", "20"};
+    words.insert(words.end(), tool_command.begin(), tool_command.end());
+    words.insert(words.end(), {"merge", "--report", file, fifo});
+    running merge = start(words);
+    int writer = -1;
+    while ((writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && !has_ended(merge)) {
+        ::usleep(1000);
+    }
+    const std::string changes = "[s]\nk = 2\n[t]\nj = 3\n";
+    EXPECT_EQ(::write(writer, changes.data(), changes.size()), static_cast<ssize_t>(changes.size()));
+    ::close(writer);
+    const outcome got = finish(merge);
+    EXPECT_EQ(got.out, "changed\n");
+    EXPECT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(read_text(file), "[s]\nk = 2\n\n[t]\nj = 3\n");
+    EXPECT_EQ(entries(dir), (names{"changes.fifo", "f.conf"}));
+}
+
 // After the rename the file holds the change: output that cannot be
 // written then (a full disk, a closed standard output) is not "the file is
 // as it was" (74) but 5, in words that say so.
@@ -1088,6 +1162,7 @@ TEST(ToolPermissions, AChangeNeedsTheRightToWriteTheFileAndItsFolder)
     ASSERT_EQ(::chmod(others.c_str(), 0644), 0);
     const std::string own = put(dir + "/own.conf", "[s]\nk = 1\n");
     ASSERT_EQ(::chown(own.c_str(), caller.uid, caller.uid), 0);
+    fs::create_symlink("../linked.conf", callers + "/link.conf");
     const struct {
         const char *name;
         std::vector<std::string> args;
@@ -1102,6 +1177,9 @@ TEST(ToolPermissions, AChangeNeedsTheRightToWriteTheFileAndItsFolder)
          "brelconfig: " + own + ": cannot write its folder " + dir + ": Permission denied\n"},
         {"a new file in another's folder", {"set", dir + "/new.conf", "s", "k", "2"}, 77,
          "brelconfig: " + dir + "/new.conf: cannot write its folder " + dir + ": Permission denied\n"},
+        // A link to a file not made yet, in another's folder: that folder named.
+        {"a link into another's folder", {"set", callers + "/link.conf", "s", "k", "2"}, 77,
+         "brelconfig: " + callers + "/link.conf: cannot write its folder " + dir + ": Permission denied\n"},
         // A change that changes nothing writes nothing, and needs no right to.
         {"", {"set", others, "s", "k", "1"}, 0, ""},
         {"a new file in the caller's folder", {"set", callers + "/new.conf", "s", "k", "2"}, 0, ""},
@@ -1116,7 +1194,7 @@ TEST(ToolPermissions, AChangeNeedsTheRightToWriteTheFileAndItsFolder)
     EXPECT_EQ(state_of(others).owner, caller.other);
     EXPECT_EQ(read_text(own), "[s]\nk = 1\n");
     EXPECT_EQ(entries(dir), (names{"caller's", "own.conf"}));
-    EXPECT_EQ(entries(callers), (names{"new.conf", "other's.conf"}));
+    EXPECT_EQ(entries(callers), (names{"link.conf", "new.conf", "other's.conf"}));
     ASSERT_EQ(::chmod(others.c_str(), 0444), 0);
     const outcome root = run({"set", others, "s", "k", "2"});
     EXPECT_EQ(root.status, 0) << root.err;

@@ -1466,9 +1466,9 @@ const std::vector<std::pair<std::string, std::string>> usages = {
     {"sections", "sections FILE [PATTERN]\n"},
     {"keys", "keys FILE SECTION\n"},
     {"set", "set [CHANGE-OPTION]... FILE SECTION KEY VALUE [SECTION KEY VALUE]...\n"},
-    {"unset", "unset [CHANGE-OPTION]... FILE SECTION KEY [SECTION KEY]...\n"},
+    {"unset", "unset [CHANGE-OPTION]... [--if-exists] FILE SECTION KEY [SECTION KEY]...\n"},
     {"merge", "merge [CHANGE-OPTION]... [--keep | --replace] FILE CHANGES\n"},
-    {"remove-section", "remove-section [CHANGE-OPTION]... FILE SECTION...\n"},
+    {"remove-section", "remove-section [CHANGE-OPTION]... [--if-exists] FILE SECTION...\n"},
     {"rename-section", "rename-section [CHANGE-OPTION]... FILE OLD NEW\n"},
     {"gen-c", "gen-c SCHEMA NAME\n"},
 };

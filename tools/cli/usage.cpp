@@ -28,9 +28,9 @@ constexpr char usage_every_build[] =
     "       brelconfig sections FILE [PATTERN]\n"
     "       brelconfig keys FILE SECTION\n"
     "       brelconfig set [CHANGE-OPTION]... FILE SECTION KEY VALUE [SECTION KEY VALUE]...\n"
-    "       brelconfig unset [CHANGE-OPTION]... FILE SECTION KEY [SECTION KEY]...\n"
+    "       brelconfig unset [CHANGE-OPTION]... [--if-exists] FILE SECTION KEY [SECTION KEY]...\n"
     "       brelconfig merge [CHANGE-OPTION]... [--keep | --replace] FILE CHANGES\n"
-    "       brelconfig remove-section [CHANGE-OPTION]... FILE SECTION...\n"
+    "       brelconfig remove-section [CHANGE-OPTION]... [--if-exists] FILE SECTION...\n"
     "       brelconfig rename-section [CHANGE-OPTION]... FILE OLD NEW\n";
 
 constexpr char usage_end[] = "       brelconfig --help | --version\n";
@@ -94,6 +94,7 @@ constexpr char help_every_build[] =
     "  remove-section FILE SECTION...\n"
     "                        remove each SECTION: headers, lines and the comment\n"
     "                        block right above a header; all must exist\n"
+    "    --if-exists         unset, remove-section: those there; none is no error\n"
     "  rename-section FILE OLD NEW\n"
     "                        rename every header of OLD; NEW must not exist\n"
     "  CHANGE-OPTION:\n"

@@ -32,10 +32,11 @@ int run_merge(int argc, char **argv) noexcept
     if (const int status = refuse_stdin("merge", operands[0]); status != 0) {
         return status;
     }
-    // CHANGES loads whole, as any file, before anything is done.
+    // CHANGES loads whole, as any file, before anything is done; any file
+    // that can be read once as a stream will do.
     loaded_file file;
     listing names;
-    if (const int status = load_operand(operands[1], file); status != 0) {
+    if (const int status = load_operand(operands[1], file, false, true); status != 0) {
         return status;
     }
     if (const int status = list_names(file, names, true); status != 0) {

@@ -15,7 +15,7 @@
 loaded_file::loaded_file() noexcept = default;
 loaded_file::~loaded_file() = default;
 
-int load_operand(const char *operand, loaded_file &file, bool absent_is_empty) noexcept
+int load_operand(const char *operand, loaded_file &file, bool absent_is_empty, bool streams) noexcept
 {
     file.printable_path = printable(operand);
     file.shown = file.printable_path.c_str();
@@ -23,9 +23,9 @@ int load_operand(const char *operand, loaded_file &file, bool absent_is_empty) n
     if (std::strcmp(operand, "-") == 0) {
         file.shown = stdin_name;
         error = file.copy.copy_from(STDIN_FILENO);
-    } else if (const int pipe = open_anonymous_pipe(operand, error); pipe >= 0) {
-        error = file.copy.copy_from(pipe);
-        ::close(pipe);
+    } else if (const int stream = open_anonymous_pipe(operand, error, streams); stream >= 0) {
+        error = file.copy.copy_from(stream);
+        ::close(stream);
     } else if (error == 0) {
         if (const char *held = file.held.hold(operand)) {
             file.path = held;

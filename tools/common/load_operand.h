@@ -36,8 +36,11 @@ struct loaded_file {
 // not_permitted or not_loaded) after why on standard error. With
 // absent_is_empty a FILE that does not exist loads as an empty one, with a
 // null handle: a device's first boot, before anything wrote it, is no error
-// for a read that has a default or lists names.
-int load_operand(const char *operand, loaded_file &file, bool absent_is_empty = false) noexcept;
+// for a read that has a default or lists names. With streams, a FIFO or a
+// character device (/dev/null) is read once, whole, as "-" is: what a file
+// of changes may be.
+int load_operand(const char *operand, loaded_file &file, bool absent_is_empty = false,
+                 bool streams = false) noexcept;
 
 // The names of the file at path, loaded into handle, read again from the
 // parser, which must agree with the store; with lines when with_lines and

@@ -166,6 +166,9 @@ int plan_entries(const change_request &r, const old_file &old, change *made,
         const change &c = r.changes[i];
         const char *value = stored(old.store.get(), c);
         if (c.remove) {
+            if (value == nullptr && r.if_exists) {
+                continue;
+            }
             missing = missing || value == nullptr;
         } else if (value != nullptr &&
                    (r.mode == change_mode::keep || same_value(value, c))) {
@@ -198,7 +201,7 @@ int edit(const change_request &r, const char *shown, std::string_view text, cons
 {
     const edit_result e = changes_sections(r.mode)
                               ? edit_sections(text, r.changes, r.count,
-                                              r.mode == change_mode::rename_section, out)
+                                              r.mode == change_mode::rename_section, r.if_exists, out)
                               : edit_text(text, made, count, out, read_by);
     switch (e.status) {
     case edit_status::done:
@@ -288,6 +291,9 @@ int change_file(const change_request &r) noexcept
                 .status;
         }
         if (!r.creates && commit.failure().sys_errno == ENOENT) {
+            if (r.if_exists) {
+                return report(r, shown, nullptr, 0, false); // nothing there to remove
+            }
             say_errno(shown, ENOENT);
             return exit_status::no_input; // nothing to unset, as get would find nothing
         }
@@ -312,6 +318,8 @@ int change_file(const change_request &r) noexcept
             return status == listing_status::out_of_memory ? exit_status::not_written
                                                            : exit_status::try_again;
         }
+    } else if (r.if_exists) {
+        return report(r, shown, nullptr, 0, false);
     } else if (!r.creates) {
         say_errno(shown, ENOENT);
         return exit_status::no_input;
@@ -336,6 +344,10 @@ int change_file(const change_request &r) noexcept
                                 edited);
         status != 0) {
         return status;
+    }
+    // Sections that are not there, left out: nothing to write.
+    if (edited.view() == old.text.view()) {
+        return report(r, shown, made.get(), 0, false);
     }
     if (!commit.write_new(edited.view())) {
         return not_written(shown, commit);

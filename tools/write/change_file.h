@@ -45,6 +45,9 @@ struct change_request {
     const schema *rules = nullptr;
     bool whole = false;
     change_origin origin = {};
+    // For remove and remove_sections: what does not exist (a key, a
+    // section, the file) is left out, rather than refusing the change.
+    bool if_exists = false;
 };
 
 // Makes the changes, with messages on standard error; the exit status:

@@ -145,14 +145,37 @@ bool file_commit::resolve(const char *operand) noexcept
         }
     } else {
         if (errno != ENOENT) {
-            return fail("follow the path", errno);
+            return fail("follow the path", errno); // a loop of links, too
         }
-        struct stat link {};
-        if (::lstat(operand, &link) == 0) {
-            return fail("follow the symbolic link", ENOENT); // it points nowhere
+        // A new file: its folder must exist. A link whose target does not
+        // exist yet (before a first boot) leads to the file to make, and
+        // stays a link.
+        char followed[PATH_MAX];
+        if (!copy_path(followed, {operand})) {
+            return fail("follow the path", ENAMETOOLONG);
         }
-        // A new file: its folder must exist.
-        const std::string_view path = operand;
+        // A loop made since realpath looked, too, ends.
+        for (int links = 0;; ++links) {
+            char to[PATH_MAX];
+            const ssize_t size = ::readlink(followed, to, sizeof to);
+            if (size < 0) {
+                break; // no link (EINVAL), or nothing there
+            }
+            if (links == 40) {
+                return fail("follow the path", ELOOP);
+            }
+            const std::string_view from = followed;
+            const std::size_t slash = from.rfind('/');
+            // Relative to the link's own folder.
+            const std::string_view folder =
+                to[0] == '/' || slash == std::string_view::npos ? ""sv : slice(from, 0, slash + 1);
+            char next[PATH_MAX];
+            if (size == sizeof to || !copy_path(next, {folder, {to, static_cast<std::size_t>(size)}})) {
+                return fail("follow the symbolic link", ENAMETOOLONG);
+            }
+            std::memcpy(followed, next, sizeof next);
+        }
+        const std::string_view path = followed;
         const std::size_t slash = path.rfind('/');
         const std::string_view base = slash == std::string_view::npos ? path : slice(path, slash + 1);
         if (base.empty() || base == "."sv || base == ".."sv) {

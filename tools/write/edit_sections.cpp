@@ -59,7 +59,7 @@ void keep_rhythm(const source_line *lines, bool *gone, std::size_t count) noexce
 } // namespace
 
 edit_result edit_sections(std::string_view text, const change *changes, std::size_t count,
-                          bool rename, byte_buffer &out) noexcept
+                          bool rename, bool if_exists, byte_buffer &out) noexcept
 {
     out.clear();
     source_file file;
@@ -71,7 +71,8 @@ edit_result edit_sections(std::string_view text, const change *changes, std::siz
     // The keys before the first header have no header to rename: a "[]"
     // further down names the same section, but not them.
     for (const change *c = changes; c != changes + count; ++c) {
-        if (!has_line(begin, end, c->section, !rename) || (rename && c->section.empty())) {
+        if ((!has_line(begin, end, c->section, !rename) && !(if_exists && !rename)) ||
+            (rename && c->section.empty())) {
             return {edit_status::no_such_section, c};
         }
     }
