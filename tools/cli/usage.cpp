@@ -10,7 +10,6 @@
 
 #include <cstdarg>
 #include <cstring>
-#include <string_view>
 
 namespace {
 
@@ -135,25 +134,26 @@ constexpr char help_last[] = "Reasons, warnings and violations go to standard er
 // table.
 constexpr auto help_text = joined_text(help_every_build, build_help, help_end, exit_table, help_last);
 
-// The usage lines of command: the one that names it after "brelconfig ",
-// and those that continue it; then the next such line that names it.
+// The usage lines of command: those that name it after "brelconfig ", and
+// the lines that continue them (which hold blanks where those hold the
+// name "brelconfig").
 void print_command_usage(std::FILE *out, const char *command) noexcept
 {
-    constexpr std::size_t lead = sizeof "       " - 1;
-    constexpr std::string_view named = "brelconfig ";
+    constexpr std::size_t lead = sizeof "usage: " - 1;
+    constexpr std::size_t name = lead + sizeof "brelconfig " - 1;
     const std::size_t size = std::strlen(command);
-    bool first = true;
+    const char *shown = "usage: ";
     bool in = false;
     for (const char *line = usage_text.data(); *line != '\0';) {
         const char *const end = std::strchr(line, '\n') + 1;
-        const char *const name = line + lead + named.size();
-        if (std::string_view(line + lead, named.size()) == named) {
-            in = std::strncmp(name, command, size) == 0 && (name[size] == ' ' || name[size] == '\n');
+        if (line[lead] != ' ') {
+            in = std::strncmp(line + name, command, size) == 0 &&
+                 (line[name + size] == ' ' || line[name + size] == '\n');
         }
         if (in) {
-            std::fputs(first ? "usage: " : "       ", out);
+            std::fputs(shown, out);
             std::fwrite(line + lead, 1, static_cast<std::size_t>(end - line) - lead, out);
-            first = false;
+            shown = "       ";
         }
         line = end;
     }

@@ -33,26 +33,24 @@ bool is_blank_line(const source_line &l) noexcept
 // that end a run of them stay where the line before it needs them to part
 // it from what follows (a comment left above the next section would join
 // that section's block), and none is left at the end.
-void keep_rhythm(const source_line *lines, bool *gone, std::size_t count) noexcept
+void keep_rhythm(const source_line *lines, char *gone, std::size_t count) noexcept
 {
-    for (std::size_t from = 0; from < count;) {
-        std::size_t to = from;
-        while (to < count && gone[to]) {
+    for (std::size_t from = 0, to = 0; from < count; from = ++to) {
+        while (to < count && gone[to] != 0) {
             ++to;
         }
-        if (from != to && from > 0 && to < count && !is_blank_line(lines[from - 1])) {
+        if (from == to) {
+            continue;
+        }
+        if (to == count) {
+            while (from > 0 && is_blank_line(lines[from - 1])) {
+                gone[--from] = 1;
+            }
+        } else if (from > 0 && !is_blank_line(lines[from - 1])) {
             for (std::size_t i = to; i > from && is_blank_line(lines[i - 1]); --i) {
-                gone[i - 1] = false;
+                gone[i - 1] = 0;
             }
         }
-        from = to + 1;
-    }
-    std::size_t last = count;
-    while (last > 0 && gone[last - 1]) {
-        --last;
-    }
-    while (last != count && last > 0 && is_blank_line(lines[last - 1])) {
-        gone[--last] = true;
     }
 }
 
@@ -95,9 +93,9 @@ edit_result edit_sections(std::string_view text, const change *changes, std::siz
     }
     // The lines that go: every line of a stretch removed, but of section ""
     // only the entries (its comments and blank lines stay).
-    malloc_ptr<bool[]> gone;
-    std::size_t capacity = 0;
-    if (!reserve(gone, capacity, file.count + 1)) {
+    byte_buffer flags;
+    char *const gone = flags.resize(file.count);
+    if (gone == nullptr) {
         return {edit_status::out_of_memory};
     }
     for (std::size_t i = 0; i < file.count; ++i) {
@@ -105,13 +103,13 @@ edit_result edit_sections(std::string_view text, const change *changes, std::siz
         gone[i] = !rename && names_section(changes, count, l.section) &&
                   (!l.section.empty() || l.parsed.kind != line_kind::blank);
     }
-    keep_rhythm(begin, gone.get(), file.count);
+    keep_rhythm(begin, gone, file.count);
     out.append(file.byte_order_mark);
     for (const source_line *l = begin; l != end; ++l) {
         // The line, or a header's text before the name, the new name and
         // the rest (brackets, blanks and a comment stay); then its end.
         std::string_view parts[] = {l->text, {}, {}, l->line_end};
-        if (gone[l - begin]) {
+        if (gone[l - begin] != 0) {
             continue;
         }
         if (rename && l->parsed.kind == line_kind::section &&
