@@ -1513,7 +1513,7 @@ TEST(ToolChangeSchema, RefusesWhatTheSchemaDoesNotAllowAndWritesNothing)
          "unset: section \"network\": required key \"lan_mtu\" is missing " + at + "4)\n"},
         {"the section \"\" removed with its required key", good,
          {"unset", "--schema", s, "FILE", "", "model"}, 3,
-         "unset: section \"\": required key \"model\" is missing " + at + "2)\n"},
+         "unset: section \"\" is missing: required key \"model\" " + at + "2)\n"},
         {"a key that is not required removed", good, {"unset", "--schema", s, "FILE", "network", "proto"},
          0, "", replaced(good, "proto = dhcp\n", "")},
         {"a required key of a pattern's section that stays", good,
@@ -1521,7 +1521,7 @@ TEST(ToolChangeSchema, RefusesWhatTheSchemaDoesNotAllowAndWritesNothing)
          "unset: section \"vlan10\": required key \"id\" is missing " + at + "8)\n"},
         // The section that the command was given, and its required key.
         {"a named section removed", good, {"remove-section", "--schema", s, "FILE", "network"}, 3,
-         "remove-section: section \"network\": required key \"lan_mtu\" is missing " + at + "4)\n"},
+         "remove-section: section \"network\" is missing: required key \"lan_mtu\" " + at + "4)\n"},
         {"a pattern's section removed whole", good,
          {"unset", "--schema", s, "FILE", "vlan10", "id", "vlan10", "ports"}, 0, "",
          replaced(good, "id = 10\nports = 1 2\n", "")},
@@ -1565,7 +1565,7 @@ TEST(ToolChangeSchema, RefusesWhatTheSchemaDoesNotAllowAndWritesNothing)
              "4)\n"
              "FILE:3: key \"mtu6\" in section \"network\" is not in the schema (" + s + ")\n"
              "FILE:4: section \"vpn\" is not in the schema (" + s + ")\n"
-             "FILE: section \"\": required key \"model\" is missing " + at + "2)\n"},
+             "FILE: section \"\" is missing: required key \"model\" " + at + "2)\n"},
         {"an old file mended under --strict", "[network]\nlan_mtu = 15OO\n",
          {"merge", "--strict", "--schema", s, "FILE", "-"}, 0, "",
          "model = br\n[network]\nlan_mtu = 1500\n", "model = br\n[network]\nlan_mtu = 1500\n"},
