@@ -253,8 +253,13 @@ TEST(ToolJson, CheckGivesEachFindingAsAnObject)
     const std::string mtu_message =
         R"(key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000)";
     const std::string netmask_message = R"(section \"network\": required key \"lan_netmask\" is missing)";
+    // A key that the schema does not name, where it names the section, is a
+    // finding whenever it judges.
     const std::string mistakes_found =
         "{\"findings\":[" +
+        finding(mistakes, "8", "\"network\"", "\"lan_netmask 255.255.255.0\"", "\"unknown-key\"", "warning",
+                R"(key \"lan_netmask 255.255.255.0\" in section \"network\" is not in the schema)") +
+        "," +
         finding(mistakes, "9", "\"network\"", "\"lan_mtu\"", "\"type\"", "error", mtu_message) + "," +
         finding(mistakes, "5", "\"network\"", "\"lan_netmask\"", "\"required\"", "error",
                 netmask_message) +
@@ -355,7 +360,8 @@ TEST(ToolJson, ChangesAnswerWithWhatChangedOrWhatWasRefused)
     expect_documents({
         {{"set", "--json", "--schema", schema, file, "network", "lan_mtu", "15OO"},
          {refused(R"({"file":")" + file + R"(","line":null,"section":"network","key":"lan_mtu",)"
-                  R"("rule":"type","severity":"error","message":"\"15OO\" is not an integer in 576..9000"})"),
+                  R"("rule":"type","severity":"error","message":"key \"lan_mtu\" in section \"network\": )"
+                  R"(\"15OO\" is not an integer in 576..9000"})"),
           3}},
         {{"set", "--json", file, "network", "lan_mtu", "14\n00"},
          {refused(R"({"file":")" + file + R"(","line":null,"section":"network","key":"lan_mtu",)"

@@ -301,7 +301,8 @@ class BrowserTest(unittest.TestCase):
         # A value the schema refuses: its message beside the field.
         self.type_into("lan_mtu", "15OO")
         self.save("Not saved: see the fields marked.")
-        self.assertEqual(self.text_of("message-lan_mtu"), '"15OO" is not an integer in 576..9000')
+        self.assertEqual(self.text_of("message-lan_mtu"),
+                         'key "lan_mtu" in section "network": "15OO" is not an integer in 576..9000')
         self.assertEqual(self.site.bytes(), after)
 
         # Quotes, comment marks and what a shell would expand: stored exactly.

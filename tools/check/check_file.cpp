@@ -15,7 +15,7 @@ namespace {
 
 // The line rules of --warn on a file that does not load, after the message
 // that said why: the mistake behind it is often among them.
-int lint_unloaded(const loaded_file &file, const check_options &options,
+int lint_unloaded(const loaded_file &file, const check_options &options, int status,
                   findings_json *json) noexcept
 {
     source_text source;
@@ -26,7 +26,7 @@ int lint_unloaded(const loaded_file &file, const check_options &options,
     if (error == ENOMEM || (error == 0 && !lint(source.file, file.broken_header, report))) {
         say_errno(file.shown, ENOMEM);
     }
-    return exit_status::not_loaded;
+    return status;
 }
 
 // The judgement of check_file, its messages already where they go.
@@ -34,9 +34,8 @@ int judge_file(const char *operand, const check_options &options, const schema *
                findings_json *json) noexcept
 {
     loaded_file file;
-    if (!load_operand(operand, file)) {
-        return has_line_rules && options.warn ? lint_unloaded(file, options, json)
-                                              : exit_status::not_loaded;
+    if (const int status = load_operand(operand, file); status != 0) {
+        return has_line_rules && options.warn ? lint_unloaded(file, options, status, json) : status;
     }
     const char *const path = file.path;
     const char *const shown = file.shown;
@@ -44,14 +43,15 @@ int judge_file(const char *operand, const check_options &options, const schema *
         return exit_status::ok;
     }
     listing names;
-    if (!list_names(file, names, true)) {
-        return exit_status::not_loaded;
+    if (const int status = list_names(file, names, true); status != 0) {
+        return status;
     }
     // The lines themselves, for what the entries do not show.
     source_text source;
     if (const int error = read_source_text(path, source); error != 0) {
         say(shown, "%s", error > 0 ? std::strerror(error) : "changed while it was read");
-        return exit_status::not_loaded;
+        return error > 0 ? exit_status::of_errno(error, exit_status::not_loaded)
+                         : exit_status::try_again;
     }
     check_report report(stderr, options, shown, json);
     if (has_line_rules && options.warn && !lint(source.file, 0, report)) {

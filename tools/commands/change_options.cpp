@@ -20,7 +20,7 @@ int refuse_repeats(const change *changes, std::size_t count) noexcept
     for (std::size_t i = 0; i < count; ++i) {
         for (std::size_t j = 0; j < i; ++j) {
             if (changes[j].section == changes[i].section && changes[j].key == changes[i].key) {
-                return usage_error("key '%s' in section '%s' given twice",
+                return usage_error("key \"%s\" in section \"%s\" given twice",
                                    printable(changes[i].key).c_str(),
                                    printable(changes[i].section).c_str());
             }
@@ -31,7 +31,8 @@ int refuse_repeats(const change *changes, std::size_t count) noexcept
 
 } // namespace
 
-int read_change_options(option_reader &options, change_options &out, bool merge) noexcept
+int read_change_options(option_reader &options, change_options &out, bool merge,
+                        bool removes) noexcept
 {
     while (options.next()) {
         int status = 0;
@@ -41,7 +42,8 @@ int read_change_options(option_reader &options, change_options &out, bool merge)
             !options.is_once("--schema", "SCHEMA", out.schema, status) &&
             !options.is_once("--json", out.json, status) &&
             !(merge && (options.is_once("--keep", out.keep, status) ||
-                        options.is_once("--replace", out.replace, status)))) {
+                        options.is_once("--replace", out.replace, status))) &&
+            !(removes && options.is_once("--if-exists", out.if_exists, status))) {
             return unknown_option(options.option());
         }
         if (status != 0) {
@@ -92,10 +94,11 @@ int change_by_groups(int argc, char **argv, const grouped_changes &command) noex
 {
     option_reader options(argc, argv);
     change_options given;
-    if (const int status = read_change_options(options, given); status != 0) {
+    const change_mode mode = command.mode;
+    const bool removes = mode == change_mode::remove || mode == change_mode::remove_sections;
+    if (const int status = read_change_options(options, given, false, removes); status != 0) {
         return status;
     }
-    const change_mode mode = command.mode;
     const int group = mode == change_mode::set                                         ? 3
                       : mode == change_mode::remove || mode == change_mode::rename_section ? 2
                                                                                         : 1;
@@ -106,6 +109,11 @@ int change_by_groups(int argc, char **argv, const grouped_changes &command) noex
     }
     if (mode == change_mode::rename_section && count > 3) {
         return operand_error(command.name, command.group, count, 3, operands);
+    }
+    // As an unset shell variable gives it: "[]" would move the keys into
+    // those before the first header, past undoing.
+    if (mode == change_mode::rename_section && operands[2][0] == '\0') {
+        return usage_error("NEW is empty: no header can hold it");
     }
     if ((count - 1) % group != 0) {
         return usage_error("%s", command.not_grouped);
@@ -132,6 +140,7 @@ int change_by_groups(int argc, char **argv, const grouped_changes &command) noex
     }
     change_request request{operands[0], changes.get(), changes_count, mode, mode == change_mode::set,
                            given.report, given.changed_sections};
-    request.origin = {command.name, false};
+    request.origin = {command.name};
+    request.if_exists = given.if_exists;
     return make_changes(given, request);
 }

@@ -17,12 +17,14 @@ struct change_options {
     bool strict = false;           // --strict: FILE as a whole must pass SCHEMA
     bool keep = false;             // --keep, merge's only
     bool replace = false;          // --replace, merge's only
+    bool if_exists = false;        // --if-exists, unset's and remove-section's
     bool json = false;             // --json: refusals as findings, the report as JSON
 };
 
-// Reads the options of a changing command (of merge, with its modes) into
-// out: 0, or the usage status.
-int read_change_options(option_reader &options, change_options &out, bool merge = false) noexcept;
+// Reads the options of a changing command (of merge, with its modes; of a
+// command that removes, with --if-exists) into out: 0, or the usage status.
+int read_change_options(option_reader &options, change_options &out, bool merge = false,
+                        bool removes = false) noexcept;
 
 // A usage error when FILE is "-" (standard input cannot be changed); else 0.
 int refuse_stdin(const char *command, const char *file) noexcept;

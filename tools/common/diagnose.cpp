@@ -4,6 +4,7 @@
 #include "brelparser.h"
 #include "brelparser_error.h"
 #include "broken_header.h"
+#include "exit_status.h"
 #include "listing.h"
 #include "message.h"
 #include "printable.h"
@@ -18,24 +19,26 @@ extern "C" [[gnu::weak]] const brelparser_error *brelparser_errorcfg(void);
 
 namespace {
 
-void does_not_load(const char *shown, int sys_errno) noexcept
+int does_not_load(const char *shown, int sys_errno) noexcept
 {
     say(shown, "does not load%s%s", sys_errno != 0 ? ": " : "",
         sys_errno != 0 ? std::strerror(sys_errno) : "");
+    return exit_status::of_errno(sys_errno, exit_status::not_loaded);
 }
 
-// The parser refused the file: with this tree's parser, exactly why.
-void explain_refusal(const char *shown, int sys_errno) noexcept
+// The parser refused the file: with this tree's parser, exactly why. The
+// status.
+int explain_refusal(const char *shown, int sys_errno) noexcept
 {
     const brelparser_error *error =
         parser_has_diagnostics() ? brelparser_errorcfg() : nullptr;
-    if (error != nullptr && error->message != nullptr) {
-        say_at(shown, error->line, "%s",
-               error->line == 0 && error->sys_errno != 0 ? std::strerror(error->sys_errno)
-                                                         : error->message);
-    } else {
-        does_not_load(shown, sys_errno);
+    if (error == nullptr || error->message == nullptr) {
+        return does_not_load(shown, sys_errno);
     }
+    say_at(shown, error->line, "%s",
+           error->line == 0 && error->sys_errno != 0 ? std::strerror(error->sys_errno)
+                                                     : error->message);
+    return exit_status::of_errno(error->sys_errno, exit_status::not_loaded);
 }
 
 // The header without its '[' that made again's key repeat, if one did, on a
@@ -63,14 +66,13 @@ bool parser_has_diagnostics() noexcept
     return brelparser_errorcfg != nullptr;
 }
 
-unsigned long explain_load_failure(const char *path, const char *shown, int load_errno) noexcept
+load_failure explain_load_failure(const char *path, const char *shown, int load_errno) noexcept
 {
     const bool lines = parser_has_diagnostics();
     listing names;
     switch (read_listing(path, nullptr, lines, names)) {
     case listing_status::not_opened:
-        explain_refusal(shown, names.sys_errno);
-        return 0;
+        return {explain_refusal(shown, names.sys_errno), 0};
     case listing_status::repeats:
         {
             const message m(shown, names.again.line);
@@ -80,7 +82,7 @@ unsigned long explain_load_failure(const char *path, const char *shown, int load
                 std::fprintf(m.out(), " (first on line %lu)", names.first.line);
             }
         }
-        return name_broken_header(path, shown, names.again);
+        return {exit_status::not_loaded, name_broken_header(path, shown, names.again)};
     case listing_status::out_of_memory:
         load_errno = ENOMEM;
         break;
@@ -89,6 +91,5 @@ unsigned long explain_load_failure(const char *path, const char *shown, int load
         break;
     }
     // This reading loads: it cannot tell why the library's did not.
-    does_not_load(shown, load_errno);
-    return 0;
+    return {does_not_load(shown, load_errno), 0};
 }

@@ -100,7 +100,7 @@ void json_print(std::FILE *out, const char *format, ...) noexcept
             break;
         case 'f': {
             const float value = *va_arg(values, const float *);
-            char shortest[32];
+            char shortest[float_text_size];
             float_text(value, shortest);
             // All of the exponent's bits set: an infinity or a NaN.
             if ((std::bit_cast<uint32_t>(value) & 0x7f800000U) == 0x7f800000U) {

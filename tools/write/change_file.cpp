@@ -115,6 +115,8 @@ void say_unwritable(const change_request &r, const char *shown, const edit_resul
     }
 }
 
+// A failed step of the commit, said: the exit status. After the rename the
+// file holds the change, whatever failed then.
 int not_written(const char *shown, const file_commit &commit) noexcept
 {
     const commit_failure f = commit.failure();
@@ -127,7 +129,9 @@ int not_written(const char *shown, const file_commit &commit) noexcept
     } else {
         say(shown, "%scannot %s", done, f.step);
     }
-    return exit_status::not_written;
+    return commit.renamed() ? exit_status::changed_unreported
+           : f.locking      ? exit_status::try_again
+                            : exit_status::of_errno(f.sys_errno, exit_status::not_written);
 }
 
 int not_as_intended(const change_request &r, const char *shown) noexcept
@@ -187,6 +191,9 @@ int plan_entries(const change_request &r, const old_file &old, change *made,
         const change &c = r.changes[i];
         const char *value = stored(old.store.get(), c);
         if (c.remove) {
+            if (value == nullptr && r.if_exists) {
+                continue;
+            }
             missing = missing || value == nullptr;
         } else if (value != nullptr &&
                    (r.mode == change_mode::keep || same_value(value, c))) {
@@ -212,14 +219,15 @@ int plan_entries(const change_request &r, const old_file &old, change *made,
     return 0;
 }
 
-// The new text, into out: 0, or the exit status.
+// The new text, into out: 0, or the exit status. read_by is the store that
+// the parser in use made of text.
 int edit(const change_request &r, const char *shown, std::string_view text, const change *made,
-         std::size_t count, byte_buffer &out) noexcept
+         std::size_t count, const config_t *read_by, byte_buffer &out) noexcept
 {
     const edit_result e = changes_sections(r.mode)
                               ? edit_sections(text, r.changes, r.count,
-                                              r.mode == change_mode::rename_section, out)
-                              : edit_text(text, made, count, out);
+                                              r.mode == change_mode::rename_section, r.if_exists, out)
+                              : edit_text(text, made, count, out, read_by);
     switch (e.status) {
     case edit_status::done:
         return 0;
@@ -269,8 +277,10 @@ int judge(const change_request &r, const char *shown, const old_file &old, const
 
 // --report's line, then with --changed-sections each section of made once,
 // in the order of the changes; or with --json both, as one object. made is
-// reordered.
-int report(const change_request &r, change *made, std::size_t count, bool changed) noexcept
+// reordered. Output that cannot be written after a change is no "nothing
+// written": the file holds it.
+int report(const change_request &r, const char *shown, change *made, std::size_t count,
+           bool changed) noexcept
 {
     if (r.json != nullptr) {
         json_print(stdout, "{\"changed\":%b,\"sections\":[", changed);
@@ -291,7 +301,14 @@ int report(const change_request &r, change *made, std::size_t count, bool change
     if (r.json != nullptr) {
         std::fputs("]}\n", stdout);
     }
-    return finish(exit_status::ok);
+    if (!changed) {
+        return finish(exit_status::ok);
+    }
+    if (const int error = output_error(); error != 0) {
+        say(shown, "changed, but cannot write output: %s", std::strerror(error));
+        return exit_status::changed_unreported;
+    }
+    return exit_status::ok;
 }
 
 } // namespace
@@ -306,12 +323,14 @@ int change_file(const change_request &r) noexcept
     file_commit commit;
     if (!commit.lock(r.operand)) {
         if (commit.unreadable()) {
-            explain_load_failure(r.operand, shown, commit.failure().sys_errno);
-            return exit_status::not_loaded;
+            return explain_load_failure(r.operand, shown, commit.failure().sys_errno).status;
         }
         if (!r.creates && commit.failure().sys_errno == ENOENT) {
+            if (r.if_exists) {
+                return report(r, shown, nullptr, 0, false); // nothing there to remove
+            }
             say_errno(shown, ENOENT);
-            return exit_status::not_loaded; // nothing to unset, as get would find nothing
+            return exit_status::no_input; // nothing to unset, as get would find nothing
         }
         return not_written(shown, commit);
     }
@@ -323,8 +342,7 @@ int change_file(const change_request &r) noexcept
         errno = 0;
         old.store.reset(config_open(locked));
         if (!old.store) {
-            explain_load_failure(locked, shown, errno);
-            return exit_status::not_loaded;
+            return explain_load_failure(locked, shown, errno).status;
         }
         if (!commit.read_old(old.text)) {
             return not_written(shown, commit);
@@ -333,11 +351,13 @@ int change_file(const change_request &r) noexcept
         const listing_status status = list_names(locked, shown, old.store.get(), lines, old.names);
         if (status != listing_status::complete) {
             return status == listing_status::out_of_memory ? exit_status::not_written
-                                                           : exit_status::not_loaded;
+                                                           : exit_status::try_again;
         }
+    } else if (r.if_exists) {
+        return report(r, shown, nullptr, 0, false);
     } else if (!r.creates) {
         say_errno(shown, ENOENT);
-        return exit_status::not_loaded;
+        return exit_status::no_input;
     }
     malloc_ptr<change[]> made;
     std::size_t capacity = 0;
@@ -352,12 +372,17 @@ int change_file(const change_request &r) noexcept
         return status;
     }
     if (count == 0 && !changes_sections(r.mode)) {
-        return report(r, made.get(), 0, false);
+        return report(r, shown, made.get(), 0, false);
     }
     byte_buffer edited;
-    if (const int status = edit(r, shown, old.text.view(), made.get(), count, edited);
+    if (const int status = edit(r, shown, old.text.view(), made.get(), count, old.store.get(),
+                                edited);
         status != 0) {
         return status;
+    }
+    // Sections that are not there, left out: nothing to write.
+    if (edited.view() == old.text.view()) {
+        return report(r, shown, made.get(), 0, false);
     }
     if (!commit.write_new(edited.view())) {
         return not_written(shown, commit);
@@ -368,9 +393,9 @@ int change_file(const change_request &r) noexcept
     if (!commit.replace()) {
         if (commit.changed_meanwhile()) {
             say(shown, "changed by another writer meanwhile; nothing written");
-            return exit_status::not_loaded;
+            return exit_status::try_again;
         }
         return not_written(shown, commit);
     }
-    return report(r, made.get(), count, true);
+    return report(r, shown, made.get(), count, true);
 }

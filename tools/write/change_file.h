@@ -46,6 +46,9 @@ struct change_request {
     const schema *rules = nullptr;
     bool whole = false;
     change_origin origin = {};
+    // For remove and remove_sections: what does not exist (a key, a
+    // section, the file) is left out, rather than refusing the change.
+    bool if_exists = false;
     // With json, what refuses the changes (exit 3) is its findings, and a
     // change made or not made is {"changed":...,"sections":[...]} on
     // standard output, for --report and --changed-sections.
@@ -55,10 +58,13 @@ struct change_request {
 // Makes the changes, with messages on standard error (with json, the
 // refusals as findings); the exit status:
 // ok, not_found (a key or section to remove, or the section to rename,
-// does not exist), not_loaded (FILE does not load, or another writer
-// changed it meanwhile), not_passed (a name or value that the syntax or the
-// parser in use cannot hold, a section to rename to that exists, or
-// changes that do not pass the schema) or not_written.
+// does not exist), not_loaded (FILE does not load), no_input (FILE, or the
+// folder of one to make, does not exist), not_passed (a name or value that
+// the syntax or the parser in use cannot hold, a section to rename to that
+// exists, or changes that do not pass the schema), not_permitted,
+// try_again (another writer changed FILE meanwhile, or the lock failed),
+// not_written, or changed_unreported (the change is made, but its report or
+// its folder's sync failed).
 int change_file(const change_request &request) noexcept;
 
 #endif

@@ -36,28 +36,29 @@ public:
     {
         const char *key = j.said == verdict::missing ? j.key->name->key : j.file_key;
         const change *c = change_of(changes_, count_, j.file_section, key);
-        judgement at = j;
+        // A section that the changes make lacks what they do not give it.
+        if (c == nullptr && j.said == verdict::missing) {
+            const section_run was = find_section_run(file_.old, j.file_section);
+            c = was.begin == was.end ? change_of(changes_, count_, j.file_section, nullptr) : nullptr;
+        }
         if (c == nullptr && !file_.whole) {
             return;
         }
         passed_ = false;
-        // At the change, whose operands name its key, or at FILE's line.
-        const finding_place place = c != nullptr ? finding_place{origin_.shown, c->line, !origin_.file}
-                                                 : finding_place{file_.shown, line, false};
-        if (c != nullptr) {
-            at.file_key = c->key.data();
-        }
+        // At the change (the command's operands, or its line in a file of
+        // changes), or at FILE's line.
+        const finding_place place = c != nullptr ? finding_place{origin_.shown, c->line}
+                                                 : finding_place{file_.shown, line};
         if (file_.json == nullptr) {
-            say_finding(rules_, at, place);
+            say_finding(rules_, j, place);
             return;
         }
-        file_.json->about(c != nullptr && origin_.file ? origin_.given : file_.given);
-        const std::string_view section = at.file_section;
-        const std::string_view named = at.file_key != nullptr ? at.file_key : "";
-        write_verdict(file_.json->begin_finding({place.line, &section,
-                                                 at.file_key != nullptr ? &named : nullptr,
+        file_.json->about(c != nullptr && origin_.given != nullptr ? origin_.given : file_.given);
+        const std::string_view section = j.file_section;
+        const std::string_view named = key != nullptr ? key : "";
+        write_verdict(file_.json->begin_finding({place.line, &section, key != nullptr ? &named : nullptr,
                                                  verdict_rule(j.said), false}),
-                      rules_, at, !place.operands);
+                      rules_, j, true);
         file_.json->end_finding();
     }
 
@@ -102,7 +103,12 @@ int changes_pass(const schema &rules, const judged_file &file, const change *cha
                 run.begin != run.end
                     ? run.begin->group
                     : groups + static_cast<std::size_t>(change_of(changes, count, section, nullptr) - changes);
-            after.names[after.count++] = {section, c.key.data(), c.value.data(), old.count + i, group, 0};
+            // A key set anew keeps its line, where its section's findings are.
+            unsigned long line = 0;
+            for (const listed_name *e = run.begin; e != run.end; ++e) {
+                line = std::strcmp(e->key, c.key.data()) == 0 ? e->line : line;
+            }
+            after.names[after.count++] = {section, c.key.data(), c.value.data(), old.count + i, group, line};
         }
     }
     sort_by_group(after.names.get(), after.count);
