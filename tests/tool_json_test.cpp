@@ -170,6 +170,38 @@ TEST(ToolJson, EachReadingCommandPrintsItsDocument)
     });
 }
 
+// With a schema, export reads each key as get --schema does: numbers and
+// booleans of JSON, texts for every other type, and the schema's defaults,
+// marked, for the keys that the file lacks.
+TEST(ToolJson, ExportWithASchemaIsTypedWithItsDefaults)
+{
+    const std::string schema = scratch_file("typed.schema", "[s]\nport = port\nmtu = range(576,9000) default 1500\n"
+                                                            "signed = int\ncount = uint\nflag = bool\nreal = float\n"
+                                                            "huge = float\nword = one-of(a,b) default b\n"
+                                                            "either = or(port,one-of(auto))\nname = text\n"
+                                                            "unset = text\n");
+    const std::string file = scratch_file("typed.conf", "[s]\nport = 0022\nsigned = +7\ncount = 007\n"
+                                                        "flag = on\nreal = 1e1\nhuge = -inf\n"
+                                                        "either = 080\nname = caf\xe9\n");
+    expect_documents({
+        {{"export", "--json", "--schema", schema, file, "s"},
+         {R"({"section":"s","entries":[{"key":"port","value":22,"default":false},)"
+          R"({"key":"mtu","value":1500,"default":true},{"key":"signed","value":7,"default":false},)"
+          R"({"key":"count","value":7,"default":false},{"key":"flag","value":true,"default":false},)"
+          R"({"key":"real","value":10,"default":false},{"key":"huge","value":"-inf","default":false},)"
+          R"({"key":"word","value":"b","default":true},{"key":"either","value":"080","default":false},)"
+          R"({"key":"name","value":{"hex":"636166e9"},"default":false}]})"
+          "\n",
+          0}},
+        // Before the first boot's save, the defaults alone.
+        {{"export", "--json", "--schema", schema, file + ".not", "s"},
+         {R"({"section":"s","entries":[{"key":"mtu","value":1500,"default":true},)"
+          R"({"key":"word","value":"b","default":true}]})"
+          "\n",
+          0}},
+    });
+}
+
 TEST(ToolJson, OptionsThatJsonMakesMeaninglessAreRefused)
 {
     const std::string file = scratch_file("options.conf", small);

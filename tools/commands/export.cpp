@@ -128,6 +128,11 @@ int run_export(int argc, char **argv) noexcept
     } else if (run.begin == run.end) {
         return exit_status::not_found;
     }
+    if (json && schema_path != nullptr) {
+        write_typed_section_json(stdout, rules, *section_for(rules, section), file.handle.get(),
+                                 section);
+        return finish(exit_status::ok);
+    }
     if (json) {
         write_section_json(stdout, run);
         std::putc('\n', stdout);

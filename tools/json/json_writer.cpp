@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "json_writer.h"
 
-#include "convert.h"
 #include "printable.h"
 
-#include <bit>
 #include <cstdarg>
-#include <cstdint>
 
 namespace {
 
@@ -98,18 +95,6 @@ void json_print(std::FILE *out, const char *format, ...) noexcept
                 std::fputs("null", out);
             }
             break;
-        case 'f': {
-            const float value = *va_arg(values, const float *);
-            char shortest[float_text_size];
-            float_text(value, shortest);
-            // All of the exponent's bits set: an infinity or a NaN.
-            if ((std::bit_cast<uint32_t>(value) & 0x7f800000U) == 0x7f800000U) {
-                json_text(out, shortest);
-            } else {
-                std::fputs(shortest, out);
-            }
-            break;
-        }
         case 'b':
             std::fputs(va_arg(values, int) != 0 ? "true" : "false", out);
             break;

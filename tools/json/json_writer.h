@@ -19,9 +19,6 @@
 //   %v  a text, const std::string_view *; null for a null pointer
 //   %d  a number, long
 //   %n  a line's number, unsigned long; null for 0, which no line has
-//   %f  a float, const float *: the shortest text that reads back to it (as
-//       get --float prints it); one that is not finite as the string "inf",
-//       "-inf", "nan" or "-nan", which JSON has no number for
 //   %b  true or false, int
 //   %,  a comma when the int is not 0: between the elements of an array
 //

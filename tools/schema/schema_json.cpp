@@ -74,6 +74,35 @@ bool write_description(std::FILE *out, const source_file &source, line_kind kind
 
 } // namespace
 
+void write_typed_json(std::FILE *out, const schema &rules, const schema_key &key,
+                      const char *value) noexcept
+{
+    typed_room room;
+    const char *const typed = typed_text(rules, key, value, room);
+    switch (rules.types.nodes[key.type].kind) {
+    case CONFIG_TYPE_BOOL:
+        std::fputs(typed[0] == '1' ? "true" : "false", out);
+        break;
+    case CONFIG_TYPE_FLOAT:
+        // "inf", "-inf", "nan", "-nan": the digits of any other float
+        // start it, or follow its sign.
+        if (typed[typed[0] == '-' ? 1 : 0] >= 'a') {
+            json_text(out, typed);
+            break;
+        }
+        [[fallthrough]];
+    case CONFIG_TYPE_INT:
+    case CONFIG_TYPE_UINT:
+    case CONFIG_TYPE_RANGE:
+    case CONFIG_TYPE_PORT:
+        std::fputs(typed, out);
+        break;
+    default:
+        json_text(out, typed);
+        break;
+    }
+}
+
 bool write_schema_json(std::FILE *out, const schema &rules, const source_file &source) noexcept
 {
     bool written = true;

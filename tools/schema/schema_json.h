@@ -24,4 +24,11 @@
 // source; false when memory ran out.
 bool write_schema_json(std::FILE *out, const schema &rules, const source_file &source) noexcept;
 
+// Writes value, which passes key's type, as JSON, read as get --schema reads
+// it (typed_text): an integer type's and a float's as a number, a bool's as
+// true or false, any other type's as a text; a float that is not finite as
+// the string "inf", "-inf", "nan" or "-nan", which JSON has no number for.
+void write_typed_json(std::FILE *out, const schema &rules, const schema_key &key,
+                      const char *value) noexcept;
+
 #endif
