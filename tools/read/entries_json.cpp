@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "entries_json.h"
 
+#include "schema.h"
 #include "schema_json.h"
 
 void write_section_json(std::FILE *out, section_run run, bool first) noexcept

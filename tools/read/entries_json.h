@@ -12,9 +12,11 @@
 #include "brelconfig.h"
 #include "json_writer.h"
 #include "listing.h"
-#include "schema.h"
 
 #include <cstdio>
+
+struct schema;
+struct schema_section;
 
 // One section's object, its entries those of run (read against a handle,
 // not empty), after a comma unless first.
