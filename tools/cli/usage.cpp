@@ -141,9 +141,23 @@ void print_help(std::FILE *out) noexcept
     std::fputs(help_text.data(), out);
 }
 
+namespace {
+
+const char *usage_place = nullptr;
+
+} // namespace
+
+void set_usage_place(const char *place) noexcept
+{
+    usage_place = place;
+}
+
 int usage_error(const char *format, ...) noexcept
 {
     std::fprintf(stderr, "%s: ", program);
+    if (usage_place != nullptr) {
+        std::fprintf(stderr, "%s: ", usage_place);
+    }
     va_list args;
     va_start(args, format);
     std::vfprintf(stderr, format, args);
