@@ -1443,7 +1443,11 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
         "       brelconfig unset [CHANGE-OPTION]... FILE SECTION KEY [SECTION KEY]...\n"
         "       brelconfig merge [CHANGE-OPTION]... [--keep | --replace] FILE CHANGES\n"
         "       brelconfig remove-section [CHANGE-OPTION]... FILE SECTION...\n"
-        "       brelconfig rename-section [CHANGE-OPTION]... FILE OLD NEW\n" +
+        "       brelconfig rename-section [CHANGE-OPTION]... FILE OLD NEW\n"
+        "       brelconfig batch [--schema-for FILE=SCHEMA]... [CHANGE-OPTION]... < LINES\n"
+        "       brelconfig recover | pending [--journal DIR]\n"
+        "       brelconfig confirm [--journal DIR] ID\n"
+        "       brelconfig rollback [--journal DIR] [ID]\n" +
         std::string(BRELCONFIG_GENERATOR ? "       brelconfig gen-c SCHEMA NAME\n" : "") +
         "       brelconfig --help | --version\n";
     const auto wrong = [&usage](const std::string &what) -> expected {

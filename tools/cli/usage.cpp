@@ -26,7 +26,11 @@ constexpr char usage_every_build[] =
     "       brelconfig unset [CHANGE-OPTION]... FILE SECTION KEY [SECTION KEY]...\n"
     "       brelconfig merge [CHANGE-OPTION]... [--keep | --replace] FILE CHANGES\n"
     "       brelconfig remove-section [CHANGE-OPTION]... FILE SECTION...\n"
-    "       brelconfig rename-section [CHANGE-OPTION]... FILE OLD NEW\n";
+    "       brelconfig rename-section [CHANGE-OPTION]... FILE OLD NEW\n"
+    "       brelconfig batch [--schema-for FILE=SCHEMA]... [CHANGE-OPTION]... < LINES\n"
+    "       brelconfig recover | pending [--journal DIR]\n"
+    "       brelconfig confirm [--journal DIR] ID\n"
+    "       brelconfig rollback [--journal DIR] [ID]\n";
 
 constexpr char usage_end[] = "       brelconfig --help | --version\n";
 
@@ -84,11 +88,30 @@ constexpr char help_every_build[] =
     "                        block right above a header; all must exist\n"
     "  rename-section FILE OLD NEW\n"
     "                        rename every header of OLD; NEW must not exist\n"
+    "  batch                 make the changes of LINES, each a set, unset, merge,\n"
+    "                        remove-section or rename-section as written after\n"
+    "                        brelconfig, quoted as sh quotes, as one commit of\n"
+    "                        every FILE that they name: all of them, or none\n"
+    "    --schema-for FILE=SCHEMA\n"
+    "                        judge the lines on FILE against SCHEMA\n"
+    "  recover               end what a killed change left, and roll back each\n"
+    "                        change that no waiter waits for (at boot)\n"
+    "  confirm ID            keep the change ID that --confirm-within made\n"
+    "  rollback [ID]         roll back that change, or every one unconfirmed, now\n"
+    "  pending               print ID SECONDS FILE for each unconfirmed change\n"
     "  CHANGE-OPTION:\n"
-    "    --report            print \"changed\" or \"unchanged\"\n"
+    "    --report            print \"changed\" or \"unchanged\" (batch: and FILE)\n"
     "    --changed-sections  then each section whose entries changed, one a line\n"
+    "                        (batch: FILE SECTION)\n"
     "    --schema SCHEMA     refuse a change that SCHEMA does not allow (exit 3);\n"
-    "    --strict            with it, judge the rest of FILE too\n";
+    "    --strict            with it, judge the rest of FILE too\n"
+    "    --confirm-within SECONDS\n"
+    "                        print the change's ID first, and roll it back unless\n"
+    "                        confirm ID comes within SECONDS\n"
+    "    --reload COMMAND    run COMMAND by /bin/sh -c after the change and after\n"
+    "                        its rollback, FILE SECTION lines on its input\n"
+    "    --journal DIR       the journal folder, else $BRELCONFIG_JOURNAL, else\n"
+    "                        " BRELCONFIG_JOURNAL_DIR "\n";
 
 constexpr char help_end[] =
     "\n"
@@ -120,6 +143,8 @@ constexpr char help_end[] =
     "  3   a value or name is not acceptable: --strict, check, SCHEMA, a name\n"
     "      or value that the file syntax or the parser in use cannot hold, a key\n"
     "      that makes no shell name, a section to rename to that exists\n"
+    "  4   a change to FILE awaits confirmation: confirm or roll it back first\n"
+    "  5   changed, but the output could not be written or the reload failed\n"
     "  64  wrong arguments, or a wrong SCHEMA\n"
     "  74  the output or FILE cannot be written (permission, a read-only file\n"
     "      system, a full disk)\n"

@@ -14,5 +14,5 @@ int run_confirm(int argc, char **argv) noexcept
         status != 0) {
         return status;
     }
-    return confirm_change(journal, id);
+    return run_journal_command(journal_command::confirm, journal, id);
 }

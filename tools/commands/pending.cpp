@@ -14,5 +14,5 @@ int run_pending(int argc, char **argv) noexcept
         status != 0) {
         return status;
     }
-    return print_pending(journal);
+    return run_journal_command(journal_command::pending, journal, nullptr);
 }

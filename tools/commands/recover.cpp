@@ -6,7 +6,7 @@
 #include "commands.h"
 
 #include "change_options.h"
-#include "recovery.h"
+#include "confirmation.h"
 
 int run_recover(int argc, char **argv) noexcept
 {
@@ -16,5 +16,5 @@ int run_recover(int argc, char **argv) noexcept
         status != 0) {
         return status;
     }
-    return recover_journal(journal);
+    return run_journal_command(journal_command::recover, journal, nullptr);
 }

@@ -14,5 +14,5 @@ int run_rollback(int argc, char **argv) noexcept
         status != 0) {
         return status;
     }
-    return roll_back_changes(journal, id);
+    return run_journal_command(journal_command::rollback, journal, id);
 }

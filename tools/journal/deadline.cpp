@@ -2,9 +2,8 @@
 #include "deadline.h"
 
 #include <climits>
-#include <ctime>
 
-long long clock_now() noexcept
+timespec clock_now() noexcept
 {
     timespec now {};
     // CLOCK_BOOTTIME came with Linux 2.6.39; the monotonic clock stops in a
@@ -12,23 +11,30 @@ long long clock_now() noexcept
     if (::clock_gettime(CLOCK_BOOTTIME, &now) != 0) {
         ::clock_gettime(CLOCK_MONOTONIC, &now);
     }
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return now;
 }
 
-long long deadline_after(long long now, unsigned long seconds) noexcept
+long long deadline_after(const timespec &now, unsigned long seconds) noexcept
 {
-    const long long room = (LLONG_MAX - now) / 1000;
-    return static_cast<unsigned long long>(seconds) > static_cast<unsigned long long>(room)
-               ? LLONG_MAX
-               : now + static_cast<long long>(seconds) * 1000;
+    // A deadline of 0 seconds has come as the change lands.
+    const long long wait = static_cast<long long>(seconds) + (seconds != 0 && now.tv_nsec != 0 ? 1 : 0);
+    return wait < LLONG_MAX - now.tv_sec ? now.tv_sec + wait : LLONG_MAX;
 }
 
-long long seconds_left(long long deadline, long long now) noexcept
+long long seconds_left(long long deadline, const timespec &now) noexcept
 {
-    return deadline <= now ? 0 : (deadline - now) / 1000 + ((deadline - now) % 1000 != 0 ? 1 : 0);
+    // The deadline is a whole second: the part of one that now holds
+    // rounds the rest up to it.
+    return deadline <= now.tv_sec ? 0 : deadline - now.tv_sec;
 }
 
-int wait_for(long long deadline, long long now) noexcept
+int wait_for(long long deadline, const timespec &now) noexcept
 {
-    return deadline <= now ? 0 : deadline - now > INT_MAX ? INT_MAX : static_cast<int>(deadline - now);
+    constexpr long long day = 86400;
+    if (deadline <= now.tv_sec) {
+        return 0;
+    }
+    const long long seconds = deadline - now.tv_sec;
+    return seconds > day ? static_cast<int>(day * 1000)
+                         : static_cast<int>(seconds) * 1000 - static_cast<int>(now.tv_nsec / 1000000);
 }

@@ -5,7 +5,6 @@
 #include "message.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -13,38 +12,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// The folder's own folder synced, so that a folder just made survives a
-// power cut with the records made in it.
-void sync_parent(const char *path) noexcept
-{
-    char parent[PATH_MAX];
-    const char *slash = std::strrchr(path, '/');
-    const std::size_t size = slash == nullptr ? 0 : slash == path ? 1 : static_cast<std::size_t>(slash - path);
-    if (size >= sizeof parent) {
-        return;
-    }
-    std::memcpy(parent, size == 0 ? "." : path, size == 0 ? 1 : size);
-    parent[size == 0 ? 1 : size] = '\0';
-    const int fd = ::open(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-} // namespace
-
 int refuse_unsafe(const char *shown, unsigned uid, unsigned mode) noexcept
 {
-    if (uid != ::geteuid()) {
-        say(shown, "is user %u's, not its caller's: refused, and nothing in it run", uid);
-        return exit_status::not_permitted;
-    }
-    if ((mode & 022) != 0) {
-        say(shown, "may be written by others than its owner: refused, and nothing in it run "
-                   "(chmod go-w it)");
+    if (uid != ::geteuid() || (mode & 022) != 0) {
+        say(shown, "%s: refused, and nothing in it run",
+            uid != ::geteuid() ? "not its caller's own" : "others than its owner may write it");
         return exit_status::not_permitted;
     }
     return 0;
@@ -65,53 +37,46 @@ int journal_folder::open(const char *option, bool make) noexcept
             : from_environment != nullptr && from_environment[0] != '\0' ? from_environment
                                                                          : BRELCONFIG_JOURNAL_DIR;
     shown_ = printable(path_);
-    if (make && ::mkdir(path_, 0700) == 0) {
-        sync_parent(path_);
-    }
-    const int fd = ::open(path_, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        if (!make && (errno == ENOENT || errno == EACCES)) {
-            missing_ = errno == ENOENT;
+    const bool made = make && ::mkdir(path_, 0700) == 0;
+    fd_ = ::open(path_, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat info {};
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0) {
+        missing_ = errno == ENOENT;
+        if (!make && (missing_ || errno == EACCES)) {
             return 0;
         }
         say(shown(), "cannot open the journal folder: %s", std::strerror(errno));
-        return errno == EACCES || errno == EPERM ? exit_status::not_permitted : exit_status::not_written;
+        return errno == EACCES ? exit_status::not_permitted : exit_status::not_written;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        ::close(fd);
-        return exit_status::not_written;
-    }
-    if (!make && info.st_uid != ::geteuid()) {
-        ::close(fd);
-        return 0;
-    }
-    if (const int status = refuse_unsafe(shown(), info.st_uid, info.st_mode); status != 0) {
-        ::close(fd);
-        return status;
-    }
+    // Another user's records are none of its caller's business, unless it
+    // needs the folder.
+    int status = !make && info.st_uid != ::geteuid() ? -1 : refuse_unsafe(shown(), info.st_uid, info.st_mode);
     // Others may not even read what it holds.
-    if ((info.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0) {
-        say(shown(), "cannot make the journal folder private: %s", std::strerror(errno));
-        ::close(fd);
-        return exit_status::not_permitted;
+    if (status == 0 && (info.st_mode & 077) != 0 && ::fchmod(fd_, 0700) != 0) {
+        status = exit_status::not_permitted;
     }
-    fd_ = fd;
+    if (status != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        return status < 0 ? 0 : status;
+    }
+    // A folder just made survives a power cut with the records made in it.
+    if (made) {
+        const int parent = ::openat(fd_, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::fsync(parent);
+        ::close(parent);
+    }
     return 0;
 }
 
 int journal_folder::lock(bool exclusive) noexcept
 {
     lock_fd_ = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    while (lock_fd_ >= 0 && ::flock(lock_fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
+    while (::flock(lock_fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
         if (errno != EINTR) {
-            ::close(lock_fd_);
-            lock_fd_ = -1;
+            say(shown(), "cannot lock the journal folder: %s", std::strerror(errno));
+            return exit_status::not_written;
         }
-    }
-    if (lock_fd_ < 0) {
-        say(shown(), "cannot lock the journal folder: %s", std::strerror(errno));
-        return exit_status::not_written;
     }
     return 0;
 }

@@ -37,8 +37,6 @@ public:
     // status after the message.
     int lock(bool exclusive) noexcept;
     void unlock() noexcept;
-    // For a waiter, which closed the lock's descriptor that its caller held.
-    void left_behind() noexcept { lock_fd_ = -1; }
 
     // Whether the folder, which did not exist at open, exists by now: a
     // batch may have made it since.

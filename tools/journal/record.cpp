@@ -2,7 +2,6 @@
 #include "record.h"
 
 #include "commit_file.h"
-#include "text_view.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +12,7 @@ namespace {
 
 constexpr const char *state_names[] = {"prepare", "commit", "pending", "rollback", "confirmed",
                                        "rolled-back"};
-constexpr char head[] = "brelconfig-journal 1\n";
+constexpr char head[] = "brelconfig-journal 1";
 
 unsigned long checksum(std::string_view text) noexcept
 {
@@ -22,31 +21,6 @@ unsigned long checksum(std::string_view text) noexcept
         hash = ((hash ^ static_cast<unsigned char>(c)) * 16777619u) & 0xffffffffu;
     }
     return hash;
-}
-
-// Reads a decimal number and the blank or line feed after it.
-bool number(char *&at, long long &out, char after) noexcept
-{
-    char *end = nullptr;
-    out = std::strtoll(at, &end, 10);
-    if (end == at || *end != after || *at == '-' || *at == '+' || *at == ' ') {
-        return false;
-    }
-    at = end + 1;
-    return true;
-}
-
-// Reads "LENGTH TEXT\n", the line feed made the text's NUL.
-bool text_field(char *&at, const char *end, const char *&out) noexcept
-{
-    long long length = 0;
-    if (!number(at, length, ' ') || length < 0 || length >= end - at || at[length] != '\n') {
-        return false;
-    }
-    out = at;
-    at[length] = '\0';
-    at += length + 1;
-    return true;
 }
 
 } // namespace
@@ -70,8 +44,7 @@ bool read_record_name(const char *name, char (&id)[id_size + 1], record_state &s
     }
     for (int s = 0; s < 6; ++s) {
         if (std::strcmp(name + id_size + 1, state_names[s]) == 0) {
-            std::memcpy(id, name, id_size);
-            id[id_size] = '\0';
+            std::snprintf(id, sizeof id, "%s", name);
             state = static_cast<record_state>(s);
             return true;
         }
@@ -91,29 +64,23 @@ bool old_version_path(const char *path, const char *id, char (&out)[PATH_MAX]) n
     return path_beside(path, suffix, out);
 }
 
-void add_text(byte_buffer &out, const char *tag, std::string_view text) noexcept
+void begin_record(byte_buffer &out) noexcept
 {
-    char length[24];
-    std::snprintf(length, sizeof length, " %zu ", text.size());
-    out.append(tag);
-    out.append(length);
-    out.append(text);
-    out.append('\n');
+    out.append(std::string_view(head, sizeof head));
 }
 
-void add_numbers(byte_buffer &out, const char *tag, long long a, long long b) noexcept
+void add_field(byte_buffer &out, char letter, std::string_view text) noexcept
 {
-    char numbers[48];
-    std::snprintf(numbers, sizeof numbers, " %lld %lld\n", a, b);
-    out.append(tag);
-    out.append(numbers);
+    out.append(letter);
+    out.append(text);
+    out.append('\0');
 }
 
 void add_end(byte_buffer &out) noexcept
 {
     char end[16];
-    std::snprintf(end, sizeof end, "end %08lx\n", checksum(out.view()));
-    out.append(end);
+    std::snprintf(end, sizeof end, "%08lx", checksum(out.view()));
+    add_field(out, 'E', end);
 }
 
 bool parse_record(journal_record &r) noexcept
@@ -122,63 +89,45 @@ bool parse_record(journal_record &r) noexcept
     r.reload = nullptr;
     r.confirm = false;
     r.complete = false;
-    const std::string_view text = r.text.view();
-    // The checksum first, before the fields' line feeds become NULs.
-    constexpr std::size_t end_size = sizeof "end 01234567\n" - 1;
-    bool summed = false;
-    if (text.size() >= end_size && slice(text, text.size() - end_size, 4) == "end ") {
-        char sum[16];
-        std::snprintf(sum, sizeof sum, "%08lx\n", checksum(slice(text, 0, text.size() - end_size)));
-        summed = slice(text, text.size() - 9) == sum;
-    }
-    // At most one field a line.
+    const char *const text = r.text.c_str();
+    const char *const text_end = text + r.text.view().size();
     std::size_t most = 1;
-    for (const char c : text) {
-        most += c == '\n' ? 1 : 0;
+    for (const char *at = text; at < text_end; ++at) {
+        most += *at == '\0' ? 1 : 0;
     }
     std::size_t capacity = 0;
     std::size_t section_capacity = 0;
     if (!reserve(r.files, capacity, most) || !reserve(r.sections, section_capacity, most)) {
         return false;
     }
-    char *at = const_cast<char *>(r.text.c_str());
-    const char *const end = at + text.size();
-    if (!starts_with(text, head)) {
+    if (std::strcmp(text, head) != 0) {
         return true;
     }
-    at += sizeof head - 1;
-    std::size_t section_count = 0;
+    std::size_t sections = 0;
     record_file *changing = nullptr;
-    while (at < end) {
-        const char *blank = static_cast<const char *>(std::memchr(at, ' ', static_cast<std::size_t>(end - at)));
-        if (blank == nullptr) {
-            return true;
-        }
-        const std::string_view tag(at, static_cast<std::size_t>(blank - at));
-        at += tag.size() + 1;
-        long long a = 0;
-        long long b = 0;
-        const char *field = nullptr;
-        if (tag == "file" && changing == nullptr && text_field(at, end, field)) {
+    // The text ends with a NUL of its own: a string cut short ends there.
+    for (const char *at = text + sizeof head; at < text_end; at += std::strlen(at) + 1) {
+        const char *const field = at + 1;
+        char *end = nullptr;
+        const unsigned long index = std::strtoul(field, &end, 10);
+        if (*at == 'F' && changing == nullptr) {
             r.files[r.file_count++] = {field, false, false, 0, 0};
-        } else if (tag == "change" && number(at, a, ' ') && number(at, b, '\n') &&
-                   a < static_cast<long long>(r.file_count) && b <= 1 &&
-                   !r.files[static_cast<std::size_t>(a)].changed) {
-            changing = &r.files[static_cast<std::size_t>(a)];
-            *changing = {changing->path, true, b == 1, section_count, 0};
-        } else if (tag == "section" && changing != nullptr && text_field(at, end, field)) {
-            r.sections[section_count++] = field;
+        } else if ((*at == 'C' || *at == 'M') && *end == '\0' && end != field && index < r.file_count) {
+            changing = &r.files[index];
+            *changing = {changing->path, true, *at == 'M', sections, 0};
+        } else if (*at == 'S' && changing != nullptr) {
+            r.sections[sections++] = field;
             ++changing->section_count;
-        } else if (tag == "confirm" && number(at, a, ' ') && number(at, b, '\n')) {
+        } else if (*at == 'W' && std::sscanf(field, "%lu %lld", &r.within, &r.deadline) == 2) {
             r.confirm = true;
-            r.within = static_cast<unsigned long>(a);
-            r.deadline = b;
-        } else if (tag == "reload" && text_field(at, end, field)) {
+        } else if (*at == 'R') {
             r.reload = field;
-        } else if (tag == "end") {
-            r.complete = summed && end - at == 9 && changing != nullptr;
-            return true;
         } else {
+            // The end, which must be the last string and sum all before it.
+            char sum[16];
+            std::snprintf(sum, sizeof sum, "%08lx", checksum(std::string_view(text, static_cast<std::size_t>(at - text))));
+            r.complete = *at == 'E' && std::strcmp(sum, field) == 0 && field + 9 == text_end &&
+                         changing != nullptr;
             return true;
         }
     }

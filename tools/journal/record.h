@@ -19,20 +19,21 @@
 // The last two stay, so that a late confirm can say what became of the
 // change, until the next change that awaits confirmation. Beside each file
 // FILE, in its own folder, .FILE.brelconfig-ID is the new version and
-// .FILE.brelconfig-ID-old the old one. The text, which a person can read
-// when a record is damaged:
+// .FILE.brelconfig-ID-old the old one. The text is a series of strings,
+// each ended by a NUL (tr '\0' '\n' shows them a line each), each a letter
+// and what it tells:
 //
 //   brelconfig-journal 1
-//   file LENGTH PATH          each file, in the order they were locked
-//   change INDEX MADE         written at the commit: each file that changes
-//                             (MADE 1: it did not exist before)
-//   section LENGTH NAME       that file's sections whose entries change
-//   confirm SECONDS DEADLINE  a change that awaits confirmation (deadline.h)
-//   reload LENGTH COMMAND     its reload command
-//   end CHECKSUM              FNV-1a of every byte before it, 8 hex digits
+//   FPATH         each file, in the order they were locked
+//   CINDEX        written at the commit: each file that changes, by its place
+//                 among the F strings (MINDEX: one that did not exist)
+//   SSECTION      that file's sections whose entries change
+//   WSECONDS DEADLINE  a change that awaits confirmation (deadline.h)
+//   RCOMMAND      its reload command
+//   ECHECKSUM     FNV-1a of every byte before it, 8 hex digits
 //
-// LENGTH counts the bytes of the text that follows its blank, which may be
-// any but NUL: a path with a line feed is read as written.
+// No path, section or command holds a NUL, so every byte of them is read
+// as written.
 #ifndef BRELCONFIG_TOOL_RECORD_H
 #define BRELCONFIG_TOOL_RECORD_H
 
@@ -87,10 +88,11 @@ bool read_record_name(const char *name, char (&id)[id_size + 1], record_state &s
 bool new_version_path(const char *path, const char *id, char (&out)[PATH_MAX]) noexcept;
 bool old_version_path(const char *path, const char *id, char (&out)[PATH_MAX]) noexcept;
 
-// A field of a record's text: "TAG LENGTH TEXT\n", or "TAG A B\n".
-void add_text(byte_buffer &out, const char *tag, std::string_view text) noexcept;
-void add_numbers(byte_buffer &out, const char *tag, long long a, long long b) noexcept;
-// Its end line, over what out holds.
+// The first string of a record's text.
+void begin_record(byte_buffer &out) noexcept;
+// A string of a record's text, its letter first.
+void add_field(byte_buffer &out, char letter, std::string_view text) noexcept;
+// Its end, over what out holds.
 void add_end(byte_buffer &out) noexcept;
 
 // Reads record.text (state and id already set) into its fields; complete

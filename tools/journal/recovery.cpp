@@ -27,65 +27,19 @@ int load_record(const journal_folder &folder, const char *name, journal_record &
     std::snprintf(shown, sizeof shown, "%s/%s", folder.shown(), name);
     r.fd = ::openat(folder.fd(), name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     struct stat info {};
-    if (r.fd < 0 || ::fstat(r.fd, &info) != 0) {
-        say(shown, "cannot read it: %s", std::strerror(errno));
+    char *text = nullptr;
+    if (r.fd < 0 || ::fstat(r.fd, &info) != 0 ||
+        (text = r.text.resize(static_cast<std::size_t>(info.st_size))) == nullptr) {
+        say(shown, "cannot read it: %s", std::strerror(text == nullptr && r.fd >= 0 ? ENOMEM : errno));
         return exit_status::not_written;
     }
     if (const int status = refuse_unsafe(shown, info.st_uid, S_ISREG(info.st_mode) ? info.st_mode : 022);
         status != 0) {
         return status;
     }
-    char *text = r.text.resize(static_cast<std::size_t>(info.st_size));
-    ssize_t got = 0;
-    while (text != nullptr && (got = ::pread(r.fd, text, r.text.view().size(), 0)) < 0 && errno == EINTR) {
-    }
-    if (text == nullptr || got < 0) {
-        say(shown, "cannot read it: %s", std::strerror(text == nullptr ? ENOMEM : errno));
-        return exit_status::not_written;
-    }
-    r.text.resize(static_cast<std::size_t>(got));
+    const ssize_t got = ::pread(r.fd, text, static_cast<std::size_t>(info.st_size), 0);
+    r.text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     return parse_record(r) ? 0 : exit_status::not_written;
-}
-
-} // namespace
-
-int sync_folders(const journal_record &r) noexcept
-{
-    for (std::size_t i = 0; i < r.file_count; ++i) {
-        const record_file &f = r.files[i];
-        const std::size_t length = static_cast<std::size_t>(std::strrchr(f.path, '/') - f.path);
-        bool synced = !f.changed;
-        for (std::size_t j = 0; j < i && !synced; ++j) {
-            synced = r.files[j].changed && std::strncmp(r.files[j].path, f.path, length + 1) == 0 &&
-                     std::strchr(r.files[j].path + length + 1, '/') == nullptr;
-        }
-        if (synced) {
-            continue;
-        }
-        char folder[PATH_MAX];
-        std::memcpy(folder, f.path, length);
-        folder[length == 0 ? 1 : length] = '\0';
-        folder[0] = '/';
-        const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0 || ::fsync(fd) != 0) {
-            const int error = errno;
-            if (fd >= 0) {
-                ::close(fd);
-            }
-            say(printable(folder).c_str(), "cannot sync the folder: %s", std::strerror(error));
-            return exit_status::not_written;
-        }
-        ::close(fd);
-    }
-    return 0;
-}
-
-namespace {
-
-int cannot(const char *step, const char *path) noexcept
-{
-    say(printable(path).c_str(), "cannot %s: %s", step, std::strerror(errno));
-    return exit_status::not_written;
 }
 
 void log_files(const journal_record &r, const char *what) noexcept
@@ -99,7 +53,6 @@ void log_files(const journal_record &r, const char *what) noexcept
 
 int record_set::load(const journal_folder &folder) noexcept
 {
-    records.clear();
     DIR *const dir = ::fdopendir(::dup(folder.fd()));
     if (dir == nullptr) {
         say(folder.shown(), "cannot read the journal folder: %s", std::strerror(errno));
@@ -112,8 +65,7 @@ int record_set::load(const journal_folder &folder) noexcept
     record_state state;
     while (const dirent *e = ::readdir(dir)) {
         if (read_record_name(e->d_name, id, state)) {
-            names.append(e->d_name);
-            names.append('\0');
+            names.append(std::string_view(e->d_name, std::strlen(e->d_name) + 1));
             ++count;
         }
     }
@@ -131,16 +83,6 @@ int record_set::load(const journal_folder &folder) noexcept
         }
     }
     return 0;
-}
-
-journal_record *record_set::find(const char *id) noexcept
-{
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (std::strcmp(records[i].id, id) == 0) {
-            return &records[i];
-        }
-    }
-    return nullptr;
 }
 
 int refuse_damaged(const journal_folder &folder, const journal_record &r) noexcept
@@ -163,143 +105,118 @@ int move_record(const journal_folder &folder, journal_record &r, record_state to
     const bool renamed = ::renameat(folder.fd(), from_name, folder.fd(), to_name) == 0;
     r.state = renamed ? to : r.state;
     if (!renamed || ::fsync(folder.fd()) != 0) {
-        say(folder.shown(), "cannot %s change %s as %s: %s", renamed ? "sync the record of" : "record",
-            r.id, to_name + id_size + 1, std::strerror(errno));
+        say(folder.shown(), "cannot %s %s: %s", renamed ? "sync" : "make", to_name, std::strerror(errno));
         return exit_status::not_written;
     }
     return 0;
 }
 
-void discard(const journal_folder &folder, journal_record &r) noexcept
+int step_files(const journal_record &r, file_step step) noexcept
 {
-    for (std::size_t i = 0; i < r.file_count; ++i) {
-        char path[PATH_MAX];
-        if (new_version_path(r.files[i].path, r.id, path)) {
-            ::unlink(path);
-        }
-        if (old_version_path(r.files[i].path, r.id, path)) {
-            ::unlink(path);
+    // Forward and back, the folders too; a file that the change made goes
+    // back to none.
+    for (int pass = step == file_step::sync ? 1 : 0; pass < (step <= file_step::back ? 2 : 1); ++pass) {
+        for (std::size_t i = 0; i < r.file_count; ++i) {
+            const record_file &f = r.files[i];
+            char new_path[PATH_MAX];
+            char old_path[PATH_MAX];
+            if ((!f.changed && step != file_step::discard) || !new_version_path(f.path, r.id, new_path) ||
+                !old_version_path(f.path, r.id, old_path)) {
+                continue;
+            }
+            if (pass == 1) {
+                char folder[PATH_MAX];
+                std::snprintf(folder, sizeof folder, "%.*s/", static_cast<int>(std::strrchr(f.path, '/') - f.path), f.path);
+                const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                const bool synced = fd >= 0 && ::fsync(fd) == 0;
+                const int error = errno;
+                ::close(fd);
+                if (!synced) {
+                    say(printable(folder).c_str(), "cannot sync the folder: %s", std::strerror(error));
+                    return exit_status::not_written;
+                }
+                continue;
+            }
+            const bool ok = step == file_step::forward ? ::rename(new_path, f.path) == 0
+                            : step != file_step::back  ? (step == file_step::discard && ::unlink(new_path) == 0) |
+                                                            (::unlink(old_path) == 0)
+                            : f.made                   ? ::unlink(f.path) == 0
+                                                       : ::rename(old_path, f.path) == 0;
+            if (!ok && errno != ENOENT && step <= file_step::back) {
+                say(printable(f.path).c_str(), "cannot rename its %s version over it: %s",
+                    step == file_step::forward ? "new" : "old", std::strerror(errno));
+                return exit_status::not_written;
+            }
+            // A new version that was cut off before its rename goes too.
+            if (step == file_step::back) {
+                ::unlink(new_path);
+            }
         }
     }
-    char name[32];
-    record_name(r.id, r.state, name);
-    ::unlinkat(folder.fd(), name, 0);
-}
-
-int roll_forward(const journal_record &r) noexcept
-{
-    for (std::size_t i = 0; i < r.file_count; ++i) {
-        char path[PATH_MAX];
-        const record_file &f = r.files[i];
-        if (f.changed && new_version_path(f.path, r.id, path) && ::rename(path, f.path) != 0 &&
-            errno != ENOENT) {
-            return cannot("rename its new version over it", f.path);
-        }
-    }
-    return sync_folders(r);
+    return 0;
 }
 
 int roll_back(const journal_folder &folder, journal_record &r) noexcept
 {
-    if (r.state != record_state::rollback) {
-        if (const int status = move_record(folder, r, record_state::rollback); status != 0) {
-            return status;
-        }
-    }
-    for (std::size_t i = 0; i < r.file_count; ++i) {
-        char path[PATH_MAX];
-        const record_file &f = r.files[i];
-        if (!f.changed) {
-            continue;
-        }
-        // Its old version, whatever was done to the file since: the one
-        // known to work (a file made by the change goes).
-        if (f.made ? ::unlink(f.path) != 0 && errno != ENOENT
-                   : old_version_path(f.path, r.id, path) && ::rename(path, f.path) != 0 &&
-                         errno != ENOENT) {
-            return cannot("restore its old version", f.path);
-        }
-        // The new version, where the change was cut off before its rename.
-        if (new_version_path(f.path, r.id, path)) {
-            ::unlink(path);
-        }
-    }
-    if (const int status = sync_folders(r); status != 0) {
-        return status;
-    }
-    r.reload_due = r.reload != nullptr;
-    return move_record(folder, r, record_state::rolled_back);
+    int status = r.state != record_state::rollback ? move_record(folder, r, record_state::rollback) : 0;
+    status = status != 0 ? status : step_files(r, file_step::back);
+    r.reload_due = status == 0 && r.reload != nullptr;
+    return status != 0 ? status : move_record(folder, r, record_state::rolled_back);
 }
 
-void drop_old_versions(const journal_record &r) noexcept
+int recover(const journal_folder &folder, record_set &records, bool loaded) noexcept
 {
-    for (std::size_t i = 0; i < r.file_count; ++i) {
-        char path[PATH_MAX];
-        if (r.files[i].changed && old_version_path(r.files[i].path, r.id, path)) {
-            ::unlink(path);
-        }
-    }
-}
-
-int recover(const journal_folder &folder, record_set &records) noexcept
-{
-    const int status = records.load(folder);
-    return status != 0 ? status : recover_loaded(folder, records);
-}
-
-int recover_loaded(const journal_folder &folder, record_set &records) noexcept
-{
-    int first = 0;
-    for (std::size_t i = 0; i < records.records.size(); ++i) {
+    int first = loaded ? 0 : records.load(folder);
+    for (std::size_t i = 0; i < records.records.size() && first == 0; ++i) {
         journal_record &r = records.records[i];
         int status = 0;
+        const char *done = nullptr;
+        char name[32];
+        record_name(r.id, r.state, name);
         if (r.state == record_state::prepare) {
-            discard(folder, r);
-            log_line(LOG_NOTICE, "change %s was never committed: nothing changed", r.id);
-            continue;
-        }
-        if (!r.complete) {
+            step_files(r, file_step::discard);
+            ::unlinkat(folder.fd(), name, 0);
+            done = "was never committed: nothing changed";
+        } else if (!r.complete) {
             status = refuse_damaged(folder, r);
         } else if (r.state == record_state::commit) {
-            status = roll_forward(r);
+            status = step_files(r, file_step::forward);
+            // A change to confirm whose waiter never started: no one can.
             if (status == 0 && r.confirm) {
-                // Its waiter never started: nothing can confirm it.
                 status = roll_back(folder, r);
-                if (status == 0) {
-                    log_files(r, "was left unconfirmed: rolled back");
-                }
+                done = "was left unconfirmed: rolled back";
             } else if (status == 0) {
-                char name[32];
-                record_name(r.id, r.state, name);
                 ::unlinkat(folder.fd(), name, 0);
-                log_files(r, "was committed: made whole");
+                done = "was committed: made whole";
             }
-        } else if (r.state == record_state::pending || r.state == record_state::rollback) {
+        } else if (r.state == record_state::rollback ||
+                   (r.state == record_state::pending && ::flock(r.fd, LOCK_EX | LOCK_NB) == 0)) {
             // A waiter holds its pending change's record while it waits.
-            if (r.state == record_state::pending && ::flock(r.fd, LOCK_EX | LOCK_NB) != 0) {
-                continue;
-            }
             status = roll_back(folder, r);
-            if (status == 0) {
-                log_files(r, "was not confirmed, and its waiter is gone: rolled back");
-            }
+            done = "was not confirmed, and its waiter is gone: rolled back";
         } else if (r.state == record_state::confirmed) {
-            drop_old_versions(r);
+            step_files(r, file_step::drop_old);
         }
-        first = first != 0 ? first : status;
+        if (status == 0 && done != nullptr) {
+            log_files(r, done);
+        }
+        first = status;
     }
     return first;
 }
 
-void reload_input(const journal_record &r, byte_buffer &out) noexcept
+void list_files(const journal_record &r, byte_buffer &out, bool list) noexcept
 {
     for (std::size_t i = 0; i < r.file_count; ++i) {
         const record_file &f = r.files[i];
-        for (std::size_t s = 0; s < f.section_count; ++s) {
-            out.append(f.path);
-            out.append(' ');
-            out.append(r.sections[f.first_section + s]);
-            out.append('\n');
+        for (std::size_t s = 0; f.changed && s < (list ? 1 : f.section_count); ++s) {
+            out.append(list && !out.view().empty() ? " " : "");
+            out.append(list ? printable(f.path).c_str() : f.path);
+            if (!list) {
+                out.append(' ');
+                out.append(r.sections[f.first_section + s]);
+                out.append('\n');
+            }
         }
     }
 }
@@ -311,34 +228,10 @@ int run_due_reloads(record_set &records) noexcept
         journal_record &r = records.records[i];
         if (r.reload_due) {
             byte_buffer input;
-            reload_input(r, input);
+            list_files(r, input, false);
             const int status = run_reload(r.reload, input.view(), r.asked ? nullptr : r.id);
             failed = r.asked && status != 0 ? status : failed;
         }
     }
     return failed;
-}
-
-int recover_journal(const char *option) noexcept
-{
-    journal_folder folder;
-    record_set records;
-    int status = folder.open(option, false);
-    if (status == 0 && folder.present()) {
-        status = folder.lock(true);
-        status = status != 0 ? status : recover(folder, records);
-        folder.unlock();
-        run_due_reloads(records);
-    }
-    return status;
-}
-
-void list_files(const journal_record &r, byte_buffer &out) noexcept
-{
-    for (std::size_t i = 0; i < r.file_count; ++i) {
-        if (r.files[i].changed) {
-            out.append(out.view().empty() ? "" : " ");
-            out.append(printable(r.files[i].path).c_str());
-        }
-    }
 }

@@ -21,8 +21,6 @@ struct record_set {
     // 0, or the exit status after the message: a record that is not its
     // caller's own, or that others may write, refuses the whole set.
     int load(const journal_folder &folder) noexcept;
-    // The record of id, or null.
-    journal_record *find(const char *id) noexcept;
 };
 
 // The message for a record that is not whole (a damaged disk, an edit by
@@ -30,51 +28,43 @@ struct record_set {
 // got: the not-loaded status.
 int refuse_damaged(const journal_folder &folder, const journal_record &r) noexcept;
 
-// Renames the record to state, the folder synced after: 0, or the status.
+// Renames the record to state, the folder synced after: 0, or the status
+// after the message (r.state tells whether the rename was made).
 int move_record(const journal_folder &folder, journal_record &r, record_state to) noexcept;
 
-// A record in prepare: its new files and old versions removed, then itself.
-void discard(const journal_folder &folder, journal_record &r) noexcept;
+// What a step does to each file of a record.
+enum class file_step {
+    sync,      // their folders synced, so that the names made there last
+    forward,   // a committed change: the new version renamed over it
+    back,      // a change rolled back: the old version renamed over it
+    discard,   // a change never committed: its new and old versions removed
+    drop_old,  // a confirmed change: its old version removed
+};
 
-// Fsyncs the folder of each file that the record changes, each once: 0, or
-// the status after the message.
-int sync_folders(const journal_record &r) noexcept;
-
-// A committed record: each new file still there renamed over its file, and
-// their folders synced: 0, or the status after the message.
-int roll_forward(const journal_record &r) noexcept;
+// Takes each file of r that the step concerns through it, then (sync,
+// forward and back) syncs their folders: 0, or the status after the
+// message.
+int step_files(const journal_record &r, file_step step) noexcept;
 
 // A change made and not confirmed (commit, pending or rollback): each file
 // back to its old version, all of them or, when cut off, none until a
 // recovery ends it; then rolled-back, with reload_due set for its command.
 int roll_back(const journal_folder &folder, journal_record &r) noexcept;
 
-// A confirmed change: its old versions removed.
-void drop_old_versions(const journal_record &r) noexcept;
+// Recovers each record that no live process holds: a commit goes forward,
+// a prepare away, a pending change whose waiter is gone (killed, or the
+// device restarted) back. 0, or the status of the first record that could
+// not be recovered; each action goes to the system log.
+int recover(const journal_folder &folder, record_set &records, bool loaded = false) noexcept;
 
-// Recovers each record that no live process holds, as above: a commit goes
-// forward, a prepare away, a pending change whose waiter is gone (killed,
-// or the device restarted) back. 0, or the status of the first record that
-// could not be recovered; each action goes to the system log.
-int recover(const journal_folder &folder, record_set &records) noexcept;
-// The same for records loaded already.
-int recover_loaded(const journal_folder &folder, record_set &records) noexcept;
-
-// The reload command's input for a record: "FILE SECTION" a line.
-void reload_input(const journal_record &r, byte_buffer &out) noexcept;
+// The reload command's input for a record: "FILE SECTION" a line; or with
+// list, the files that it changes, one after another, for a message.
+void list_files(const journal_record &r, byte_buffer &out, bool list = true) noexcept;
 
 // Runs the reload command of each record rolled back, once the folder's
 // lock is let go (a command may change a file itself): logged, or in the
 // foreground where its caller asked for the rollback. 0, or the exit status
 // of the last that failed in the foreground.
 int run_due_reloads(record_set &records) noexcept;
-
-// brelconfig recover: every record of the journal folder that option names
-// recovered, under its lock, and the reload commands of those rolled back
-// run after it: 0, or the status of the first that could not be.
-int recover_journal(const char *option) noexcept;
-
-// The files of a record, for a message: their paths one after another.
-void list_files(const journal_record &r, byte_buffer &out) noexcept;
 
 #endif

@@ -17,6 +17,6 @@
 
 // Leaves the waiter of r, pending, its record open at r.fd: 0, or errno
 // when none could be started.
-int start_waiter(journal_folder &folder, journal_record &r) noexcept;
+int start_waiter(const journal_folder &folder, journal_record &r) noexcept;
 
 #endif
