@@ -1860,6 +1860,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: tool_change_tests --parser=tree|minimal|any [--strace=PATH] [EMULATOR...] TOOL\n");
         return 2;
     }
+    // A journal folder of this run's own, which its changes never need.
+    ::setenv("BRELCONFIG_JOURNAL", (testing::TempDir() + scratch_name + "/journal").c_str(), 1);
     std::signal(SIGPIPE, SIG_IGN);
     const int status = RUN_ALL_TESTS();
     if (status == 0) {

@@ -1703,6 +1703,8 @@ int main(int argc, char **argv)
     }
     // A tool that leaves its input unread must not kill the test.
     std::signal(SIGPIPE, SIG_IGN);
+    // A journal folder of this run's own, which its changes never need.
+    ::setenv("BRELCONFIG_JOURNAL", (testing::TempDir() + scratch_name + "/journal").c_str(), 1);
     const int status = RUN_ALL_TESTS();
     if (status == 0) {
         std::filesystem::remove_all(testing::TempDir() + scratch_name);

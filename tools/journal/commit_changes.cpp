@@ -311,8 +311,12 @@ int commit_run::run(bool &again) noexcept
 int commit_run::reload(bool made) noexcept
 {
     made = made && changed_ && o_.reload != nullptr;
+    // As a rollback reads them from the record: in the order of the paths.
     byte_buffer input;
-    for (std::size_t i = 0; i < file_count_ && made; ++i) {
+    if (transaction_) {
+        list_files(record_, input, false);
+    }
+    for (std::size_t i = 0; i < file_count_ && made && !transaction_; ++i) {
         const file_change &f = files_[i].change;
         each_section(f, [&input, &f](const char *section) {
             input.append(f.commit.path());

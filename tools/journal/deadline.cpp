@@ -23,9 +23,9 @@ long long deadline_after(const timespec &now, unsigned long seconds) noexcept
 
 long long seconds_left(long long deadline, const timespec &now) noexcept
 {
-    // The deadline is a whole second: the part of one that now holds
-    // rounds the rest up to it.
-    return deadline <= now.tv_sec ? 0 : deadline - now.tv_sec;
+    // The deadline is a whole second, rounded up: the part of a second
+    // that now holds counts as gone.
+    return deadline <= now.tv_sec ? 0 : deadline - now.tv_sec - (now.tv_nsec != 0 ? 1 : 0);
 }
 
 int wait_for(long long deadline, const timespec &now) noexcept

@@ -17,7 +17,8 @@ timespec clock_now() noexcept;
 // beyond it.
 long long deadline_after(const timespec &now, unsigned long seconds) noexcept;
 
-// Whole seconds from now to the deadline, rounded up: 0 once it has come.
+// Whole seconds from now to the deadline, rounded down: 0 in its last
+// second and once it has come.
 long long seconds_left(long long deadline, const timespec &now) noexcept;
 
 // How long a wait for the deadline may take, in milliseconds as poll(2)

@@ -46,7 +46,7 @@ void log_files(const journal_record &r, const char *what) noexcept
 {
     byte_buffer files;
     list_files(r, files);
-    log_line(LOG_NOTICE, "change %s %s: %s", r.id, what, files.c_str());
+    log_line(LOG_NOTICE, "change %s %s %s", r.id, what, files.c_str());
 }
 
 } // namespace
@@ -105,7 +105,8 @@ int move_record(const journal_folder &folder, journal_record &r, record_state to
     const bool renamed = ::renameat(folder.fd(), from_name, folder.fd(), to_name) == 0;
     r.state = renamed ? to : r.state;
     if (!renamed || ::fsync(folder.fd()) != 0) {
-        say(folder.shown(), "cannot %s %s: %s", renamed ? "sync" : "make", to_name, std::strerror(errno));
+        say(folder.shown(), renamed ? "%s made, but cannot sync the journal folder: %s" : "cannot make %s: %s",
+            to_name, std::strerror(errno));
         return exit_status::not_written;
     }
     return 0;
@@ -187,7 +188,7 @@ int recover(const journal_folder &folder, record_set &records, bool loaded) noex
                 done = "was left unconfirmed: rolled back";
             } else if (status == 0) {
                 ::unlinkat(folder.fd(), name, 0);
-                done = "was committed: made whole";
+                done = "was committed, and is now whole:";
             }
         } else if (r.state == record_state::rollback ||
                    (r.state == record_state::pending && ::flock(r.fd, LOCK_EX | LOCK_NB) == 0)) {

@@ -48,10 +48,10 @@ bool still_pending(const journal_folder &folder, const journal_record &r) noexce
            held.st_ino == now.st_ino && held.st_dev == now.st_dev;
 }
 
-[[noreturn]] void wait_and_expire(const char *path, journal_record &r) noexcept
+// Of its caller's descriptors only the record, above the standard streams,
+// which go to /dev/null.
+void leave_caller(journal_record &r) noexcept
 {
-    // Of its caller's descriptors only the record, above the standard
-    // streams, which go to /dev/null.
     const int held = ::fcntl(r.fd, F_DUPFD_CLOEXEC, 3);
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     for (int fd = 0; fd < 3; ++fd) {
@@ -60,6 +60,10 @@ bool still_pending(const journal_folder &folder, const journal_record &r) noexce
     close_from(3, static_cast<unsigned>(held) - 1);
     close_from(static_cast<unsigned>(held) + 1, UINT_MAX);
     r.fd = held;
+}
+
+[[noreturn]] void wait_and_expire(const char *path, journal_record &r) noexcept
+{
     journal_folder folder;
     folder.open(path, false);
     // Woken when a record leaves the folder's names: a confirm or a
@@ -119,8 +123,11 @@ int start_waiter(const journal_folder &folder, journal_record &r) noexcept
         return errno;
     }
     // A session of its own, and then a child of it, which is no session's
-    // leader and so can never gain a controlling terminal.
-    const pid_t waiter = ::setsid() < 0 ? -1 : ::fork();
+    // leader and so can never gain a controlling terminal; by the time the
+    // caller goes on, nothing of its own is held here.
+    const pid_t session = ::setsid();
+    leave_caller(r);
+    const pid_t waiter = session < 0 ? -1 : ::fork();
     if (waiter != 0) {
         ::_exit(waiter < 0 ? 1 : 0);
     }
