@@ -39,14 +39,18 @@ TEST(Deadline, NeverEarlyRoundedUpAndWithinTheClock)
         {at(100, 999999999), 90, 191},
         {at(100, 500000000), 0, 100},    // 0: the deadline has come
         {at(0, 0), 4294967295UL, 4294967295LL},
-        {at(LLONG_MAX - 10, 1), 20, LLONG_MAX},
-        {at(LLONG_MAX - 10, 0), 10, LLONG_MAX},
-        {at(LLONG_MAX - 10, 0), 9, LLONG_MAX - 1},
+        {at(2147483647, 1), 4294967295UL, 2147483647LL + 4294967296LL},
     };
     for (const auto &d : deadlines) {
         SCOPED_TRACE(std::to_string(d.now.tv_sec) + "." + std::to_string(d.now.tv_nsec) + " + " +
                      std::to_string(d.seconds));
         EXPECT_EQ(deadline_after(d.now, d.seconds), d.deadline);
+    }
+    // Where the clock counts in 64 bits, its end.
+    if constexpr (sizeof(time_t) == 8) {
+        EXPECT_EQ(deadline_after(at(LLONG_MAX - 10, 1), 20), LLONG_MAX);
+        EXPECT_EQ(deadline_after(at(LLONG_MAX - 10, 0), 10), LLONG_MAX);
+        EXPECT_EQ(deadline_after(at(LLONG_MAX - 10, 0), 9), LLONG_MAX - 1);
     }
     const struct {
         long long deadline;
@@ -63,6 +67,7 @@ TEST(Deadline, NeverEarlyRoundedUpAndWithinTheClock)
         {190, at(500, 0), 0, 0},
         {190 + 86400, at(190, 0), 86400, 86400000},
         {LLONG_MAX, at(0, 0), LLONG_MAX, 86400000}, // a day at most, then again
+        {LLONG_MAX, at(2147483647, 0), LLONG_MAX - 2147483647, 86400000},
         {190 + 86401, at(190, 0), 86401, 86400000},
     };
     for (const auto &w : waits) {

@@ -63,7 +63,10 @@ int record_set::load(const journal_folder &folder) noexcept
     std::size_t count = 0;
     char id[id_size + 1];
     record_state state;
-    while (const dirent *e = ::readdir(dir)) {
+    // The 64-bit reading: a 32-bit one fails where the folder's offsets
+    // are 64-bit hashes, as ext4's are for a 32-bit program on a 64-bit
+    // kernel (qemu-user).
+    while (const dirent64 *e = ::readdir64(dir)) {
         if (read_record_name(e->d_name, id, state)) {
             names.append(std::string_view(e->d_name, std::strlen(e->d_name) + 1));
             ++count;
