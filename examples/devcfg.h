@@ -12,22 +12,23 @@
  *     ...
  *     devcfg_free(&cfg);
  *
- * devcfg_load reads the file through libbrelconfig and judges every key that
- * the schema names, as `brelconfig check --schema` does: 1 when the file
- * passes; else 0, with *cfg as it was and why holding the first of check's
- * messages in the schema's order, less the file's line (the library tells
- * no lines). On a loaded cfg it is a reload: a failure keeps the last good
+ * devcfg_load reads one version of the file, through libbrelconfig and
+ * the parser library, and judges it as `brelconfig check --schema` does:
+ * 1 when the file passes; else 0, with *cfg as it was and why holding the
+ * first of check's messages, less the file's line (the library tells no
+ * lines). On a loaded cfg it is a reload: a failure keeps the last good
  * configuration whole. A key that the file lacks takes its default;
  * without one, a text is NULL and another member's has_KEY is false. The
- * texts stay valid until the next successful devcfg_load or devcfg_free. why
- * is written as snprintf writes (why_size 0 writes nothing).
+ * texts and arrays stay valid until the next successful devcfg_load or
+ * devcfg_free. why is written as snprintf writes (why_size 0 writes
+ * nothing).
  *
- * The library cannot list the sections of a file, so the sections of a
- * pattern are read one at a time, by the name that the caller gives:
- *     [vlan*]  devcfg_load_vlan(&cfg, name, &out, why, sizeof why)
+ * The sections of a pattern fill an array, in the file's order, each
+ * element with its section's name in section_:
+ *     [vlan*]  cfg.vlan[i], i from 0 to cfg.vlan_count - 1
  *
- * Needs brelconfig's headers and libbrelconfig.so.0 (-lbrelconfig); C99 or
- * C++.
+ * Needs brelconfig's headers, libbrelconfig.so.0 and libbrelparser.so
+ * (-lbrelconfig -lbrelparser); C99 or C++.
  */
 #ifndef DEVCFG_H
 #define DEVCFG_H
@@ -118,8 +119,9 @@ struct devcfg_logging {
 
 /* [vlan*] */
 struct devcfg_vlan {
-    int32_t id;        /* range(1,4094) required */
-    const char *ports; /* text(1,64) required */
+    const char *section_; /* its name in the file */
+    int32_t id;           /* range(1,4094) required */
+    const char *ports;    /* text(1,64) required */
 };
 
 struct devcfg {
@@ -129,7 +131,9 @@ struct devcfg {
     struct devcfg_wireless wireless;
     struct devcfg_time time;
     struct devcfg_logging logging;
-    config_typed_file file_; /* what the texts belong to */
+    struct devcfg_vlan *vlan; /* the [vlan*] sections, in the file's order */
+    size_t vlan_count;
+    config_typed_file file_; /* what the texts and arrays live in */
 };
 
 /* The schema's types, for brelconfig_types.h: kind, bounded, low, high,
@@ -217,10 +221,18 @@ static const config_typed_key devcfg_keys_[] = {
     {"ports", 35, NULL, 1, 50}
 };
 
-/* The sections, which decide which one governs a name. */
-static const char *const devcfg_sections_[] = {"", "network", "wireless", "time", "logging", "vlan*"};
+/* The sections, in the schema's order, which decides the one that
+   governs a name: name, first key, keys, a pattern's element. */
+static const config_typed_schema_section devcfg_sections_[] = {
+    {"", 0, 2, 0}, /* 0 */
+    {"network", 2, 10, 0}, /* 1 */
+    {"wireless", 12, 9, 0}, /* 2 */
+    {"time", 21, 5, 0}, /* 3 */
+    {"logging", 26, 6, 0}, /* 4 */
+    {"vlan*", 32, 2, sizeof(struct devcfg_vlan)} /* 5 */
+};
 
-static const config_typed_schema devcfg_schema_ = {devcfg_types_, "examples/device.schema", devcfg_sections_, 6};
+static const config_typed_schema devcfg_schema_ = {devcfg_types_, devcfg_keys_, devcfg_sections_, 6, "device.schema"};
 
 /* Releases what cfg holds, and leaves it zeroed. */
 static inline void devcfg_free(struct devcfg *cfg)
@@ -236,19 +248,20 @@ static inline int devcfg_load(struct devcfg *cfg, const char *path, char *why, s
 {
     struct devcfg next;
     config_typed_reader r;
+    size_t i;
     int word;
 
     if (cfg == NULL) {
         return config_typed_refuse(why, why_size, "no struct devcfg given");
     }
-    memset(&next, 0, sizeof next);
-    if (!config_typed_open(&r, &devcfg_schema_, path, &next.file_, why, why_size)) {
+    if (!config_typed_open(&r, &devcfg_schema_, path, why, why_size)) {
         return 0;
     }
-    config_typed_section(&r, "");
+    memset(&next, 0, sizeof next);
+    config_typed_section(&r, 0); /* before any section */
     config_typed_text(&r, &devcfg_keys_[0], &next.model);
     config_typed_text(&r, &devcfg_keys_[1], &next.serial);
-    config_typed_section(&r, "network");
+    config_typed_section(&r, 1); /* [network] */
     config_typed_text(&r, &devcfg_keys_[2], &next.network.hostname);
     config_typed_text(&r, &devcfg_keys_[3], &next.network.lan_address);
     config_typed_text(&r, &devcfg_keys_[4], &next.network.lan_netmask);
@@ -259,7 +272,7 @@ static inline int devcfg_load(struct devcfg *cfg, const char *path, char *why, s
     config_typed_int(&r, &devcfg_keys_[9], &next.network.dhcp_lease_seconds);
     config_typed_text(&r, &devcfg_keys_[10], &next.network.dns_servers);
     config_typed_bool(&r, &devcfg_keys_[11], &next.network.ipv6);
-    config_typed_section(&r, "wireless");
+    config_typed_section(&r, 2); /* [wireless] */
     config_typed_bool(&r, &devcfg_keys_[12], &next.wireless.enabled);
     config_typed_text(&r, &devcfg_keys_[13], &next.wireless.country);
     config_typed_text(&r, &devcfg_keys_[14], &next.wireless.ssid);
@@ -271,13 +284,13 @@ static inline int devcfg_load(struct devcfg *cfg, const char *path, char *why, s
     config_typed_float(&r, &devcfg_keys_[18], &next.wireless.tx_power_dbm);
     config_typed_bool(&r, &devcfg_keys_[19], &next.wireless.hidden);
     config_typed_text(&r, &devcfg_keys_[20], &next.wireless.guest_network);
-    config_typed_section(&r, "time");
+    config_typed_section(&r, 3); /* [time] */
     config_typed_text(&r, &devcfg_keys_[21], &next.time.timezone);
     config_typed_text(&r, &devcfg_keys_[22], &next.time.ntp_servers);
     config_typed_int(&r, &devcfg_keys_[23], &next.time.ntp_poll_seconds);
     next.time.has_utc_offset_hours = config_typed_int(&r, &devcfg_keys_[24], &next.time.utc_offset_hours);
     next.time.has_drift_ppm = config_typed_float(&r, &devcfg_keys_[25], &next.time.drift_ppm);
-    config_typed_section(&r, "logging");
+    config_typed_section(&r, 4); /* [logging] */
     config_typed_word(&r, &devcfg_keys_[26], &word);
     next.logging.level = (enum devcfg_logging_level)word;
     config_typed_text(&r, &devcfg_keys_[27], &next.logging.remote_host);
@@ -285,33 +298,14 @@ static inline int devcfg_load(struct devcfg *cfg, const char *path, char *why, s
     next.logging.has_max_size_kib = config_typed_int(&r, &devcfg_keys_[29], &next.logging.max_size_kib);
     config_typed_int(&r, &devcfg_keys_[30], &next.logging.rotate);
     config_typed_bool(&r, &devcfg_keys_[31], &next.logging.timestamps);
-    if (!config_typed_finish(&r, &next.file_, &cfg->file_)) {
-        return 0;
+    next.vlan = (struct devcfg_vlan *)config_typed_elements(&r, 5, &next.vlan_count);
+    for (i = 0; i < next.vlan_count; ++i) {
+        config_typed_element(&r, 5, i, &next.vlan[i].section_);
+        config_typed_int(&r, &devcfg_keys_[32], &next.vlan[i].id);
+        config_typed_text(&r, &devcfg_keys_[33], &next.vlan[i].ports);
     }
+    config_typed_finish(&r, &next.file_, &cfg->file_);
     *cfg = next;
-    return 1;
-}
-
-/* Reads section, one of the [vlan*] sections, from the file that cfg holds:
-   1, else 0 with why said and *out as it was. The texts are cfg's. */
-static inline int devcfg_load_vlan(const struct devcfg *cfg, const char *section,
-    struct devcfg_vlan *out, char *why, size_t why_size)
-{
-    struct devcfg_vlan next;
-    config_typed_reader r;
-
-    if (cfg == NULL || out == NULL) {
-        return config_typed_refuse(why, why_size, "no struct given");
-    }
-    memset(&next, 0, sizeof next);
-    config_typed_begin(&r, &devcfg_schema_, &cfg->file_, why, why_size);
-    config_typed_pattern(&r, section, 5);
-    config_typed_int(&r, &devcfg_keys_[32], &next.id);
-    config_typed_text(&r, &devcfg_keys_[33], &next.ports);
-    if (!config_typed_end(&r)) {
-        return 0;
-    }
-    *out = next;
     return 1;
 }
 

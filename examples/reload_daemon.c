@@ -2,24 +2,25 @@
 /*
  * reload_daemon: a small daemon that reads its settings typed, through
  * devcfg.h (written by `brelconfig gen-c examples/device.schema devcfg`),
- * reloads them on SIGHUP and keeps the last good ones when the new file
- * does not load or does not pass the schema, and exits on SIGTERM or
- * SIGINT.
+ * every VLAN of the file's [vlan*] sections among them, reloads them on
+ * SIGHUP and keeps the last good ones when the new file does not load or
+ * does not pass the schema, and exits on SIGTERM or SIGINT.
  *
  *     reload_daemon CONFIG-FILE
  *
- * It prints one line per load to standard output:
+ * It prints one line per load to standard output, its VLANs in the file's
+ * order after the settings:
  *
- *     loaded: hostname=router lan_mtu=1500 dhcp_server=yes tx_power_dbm=17.5
- *     reload failed, kept: hostname=router lan_mtu=1500 ...
+ *     loaded: hostname=router lan_mtu=1500 dhcp_server=yes tx_power_dbm=17.5; vlan10 id=10 ports="1 2"
+ *     reload failed, kept: hostname=router lan_mtu=1500 ...; vlan10 id=10 ports="1 2"
  *     reloaded: hostname=router lan_mtu=1400 ...
  *     stopped
  *
  * Why a load failed goes to standard error, one line (a real daemon would
  * hand it to syslog), in the words of `brelconfig check --schema`:
  *
- *     reload_daemon: /etc/router.conf: key "lan_mtu" in section "network":
- *         "15OO" is not an integer in 576..9000 (examples/device.schema:12)
+ *     reload_daemon: /etc/router.conf: key "id" in section "vlan10":
+ *         "5000" is not an integer in 1..4094 (device.schema:49)
  *     reload_daemon: /etc/router.conf:7: unterminated quoted value
  *
  * Exit status: 0 when stopped by a signal, 1 when the file does not load
@@ -63,27 +64,43 @@ static int load(const char *path, struct devcfg *cfg)
     char why[512];
     const struct brelparser_error *error;
 
+    size_t length;
+
     if (devcfg_load(cfg, path, why, sizeof why)) {
         return 1;
     }
     /* The library tells only that a file did not load; this tree's parser
-       tells why, and where. */
-    error = brelparser_errorcfg != NULL ? brelparser_errorcfg() : NULL;
+       tells why, and where, when the library had it read the file: then why
+       ends in "does not load", without the system's reason after it (a file
+       that cannot be opened never reaches the parser, whose last word is
+       then of an earlier file). */
+    length = strlen(why);
+    error = brelparser_errorcfg != NULL && length >= 15 &&
+                    strcmp(why + length - 15, ": does not load") == 0
+                ? brelparser_errorcfg()
+                : NULL;
     if (error != NULL && error->message != NULL && error->line != 0) {
         fprintf(stderr, "reload_daemon: %s:%lu: %s\n", path, error->line, error->message);
-    } else if (error != NULL && error->message != NULL && error->sys_errno != 0) {
-        fprintf(stderr, "reload_daemon: %s: %s\n", path, strerror(error->sys_errno));
     } else {
         fprintf(stderr, "reload_daemon: %s\n", why);
     }
     return 0;
 }
 
+/* The settings, then each VLAN: where a router would set up its
+   interfaces, this one prints them. */
 static void report(const char *what, const struct devcfg *cfg)
 {
-    printf("%s: hostname=%s lan_mtu=%ld dhcp_server=%s tx_power_dbm=%g\n", what,
+    size_t i;
+
+    printf("%s: hostname=%s lan_mtu=%ld dhcp_server=%s tx_power_dbm=%g", what,
            cfg->network.hostname, (long)cfg->network.lan_mtu,
            cfg->network.dhcp_server ? "yes" : "no", (double)cfg->wireless.tx_power_dbm);
+    for (i = 0; i < cfg->vlan_count; ++i) {
+        const struct devcfg_vlan *vlan = &cfg->vlan[i];
+        printf("; %s id=%ld ports=\"%s\"", vlan->section_, (long)vlan->id, vlan->ports);
+    }
+    printf("\n");
 }
 
 /* The path as an absolute one, so that a change of folder cannot break

@@ -1,32 +1,50 @@
 /* SPDX-License-Identifier: MIT */
 /*
- * brelconfig_typed.h: the reads that headers from `brelconfig gen-c` call.
+ * brelconfig_typed.h: the loader that headers from `brelconfig gen-c` call.
  *
  * `brelconfig gen-c SCHEMA NAME > NAME.h` turns a schema into a struct with
- * a typed member for each key, and NAME_load, NAME_load_PATTERN and
- * NAME_free to fill and release it (brelconfig(1)). A program includes
- * NAME.h and calls those; NAME.h reads through the functions here, which
- * judge each value with brelconfig_types.h and say what is wrong in the
- * words of `brelconfig check --schema`:
+ * a typed member for each key of each section, an array for each pattern
+ * ([vlan*]) with an element for each of its sections in the file, and
+ * NAME_load and NAME_free to fill and release it (brelconfig(1)). A program
+ * includes NAME.h and calls those; NAME.h loads through the functions here,
+ * which judge the file as `brelconfig check --schema` judges it, with
+ * brelconfig_types.h, and say what is wrong in check's words:
  *
  *     FILE: key "K" in section "S": "V" is not TYPE (SCHEMA:LINE)
  *     FILE: section "S": required key "K" is missing (SCHEMA:LINE)
- *     FILE: section "S" is not one of the [PATTERN] sections (SCHEMA)
+ *     FILE: section "S" is missing: required key "K" (SCHEMA:LINE)
  *     FILE: does not load: REASON      (": REASON" when errno tells one)
+ *     FILE: changed while it was read
  *
  * check puts the file's line after FILE; the library tells no lines, so
  * these do not. Names and values are escaped and cut as check shows them.
  *
- * A reader walks one file: config_typed_open (a new handle) or
- * config_typed_begin (the handle a struct holds), config_typed_section or
- * config_typed_pattern, one read per key, then config_typed_finish or
- * config_typed_end. The first failure is written to why, as snprintf
- * writes (at most why_size - 1 bytes and a NUL; nothing when why_size is
- * 0), and every later call does nothing and returns 0.
+ * One version of the file. The library answers lookups only, so the names
+ * of the sections come from the parser library's three calls, which every
+ * device has: config_typed_open holds the file open and hands both the
+ * library and the parser /proc/self/fd/N, which opens the file it holds
+ * whatever a writer renames over its path. The library's load says whether
+ * that version loads (its rules: the parser's syntax, no key twice in a
+ * section); the parser's stream of the same version gives the names, their
+ * order and the values, which are copied, with the sections' arrays, into
+ * one block that the struct owns. Only a writer that rewrites the file in
+ * place, or a system without /proc, can make the two readings differ; a
+ * key that then comes twice in a section is "changed while it was read".
  *
- * Every function is static inline over the seven calls of brelconfig.h:
- * nothing here is exported by libbrelconfig, and a program that uses it
- * runs with any libbrelconfig.so.0. Needs C99 (or C++), as
+ * A load: config_typed_open (every failure is there), then for each
+ * section config_typed_section, or for each element of a pattern's array
+ * (config_typed_elements) config_typed_element, each followed by one read
+ * per key, and config_typed_finish, which hands the block to the struct and
+ * frees the last one. A failure is written to why as snprintf writes (at
+ * most why_size - 1 bytes and a NUL; nothing when why_size is 0).
+ *
+ * A load, like config_open, must not run while another load runs in the
+ * same process (brelconfig.h, "Threads").
+ *
+ * Every function is static inline over the seven calls of brelconfig.h and
+ * the three of brelparser.h: nothing here is exported, and a program that
+ * uses it runs with any libbrelconfig.so.0 and libbrelparser.so (link
+ * both: -lbrelconfig -lbrelparser). Needs C99 (or C++), as
  * brelconfig_types.h does.
  */
 #ifndef BRELCONFIG_TYPED_H
@@ -35,23 +53,26 @@
 #include "brelconfig.h"
 #include "brelconfig_strict.h"
 #include "brelconfig_types.h"
+#include "brelparser.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* The file that a loaded struct's texts belong to; all NULL when none. */
+/* What a loaded struct's texts and arrays live in: one block, NULL when
+   none. */
 typedef struct config_typed_file {
-    config_t *handle;
-    char *path; /* a copy of the path loaded, for messages */
+    void *memory;
 } config_typed_file;
 
 /* One key of a schema section. */
@@ -63,25 +84,85 @@ typedef struct config_typed_key {
     unsigned long line; /* in the schema; 0: not known */
 } config_typed_key;
 
-/* The schema: its types, its name as messages show it, and its sections
-   in its order (a name with '*' is a pattern), from which a pattern's
-   reader finds the section that governs a name; NULL and 0 for a schema
-   without patterns. */
+/* One section of the schema. A pattern ('*' in its name) has an array of
+   elements of element_size bytes; any other section has element_size 0. */
+typedef struct config_typed_schema_section {
+    const char *name;
+    size_t first_key; /* its keys: a run of the schema's */
+    size_t key_count;
+    size_t element_size;
+} config_typed_schema_section;
+
+/* The schema: its types, its keys, its sections in its order (a file's
+   section is governed by the one of its name, else by the first pattern
+   that matches), and its name as messages show it. */
 typedef struct config_typed_schema {
     const config_type *types;
-    const char *shown;
-    const char *const *sections;
+    const config_typed_key *keys;
+    const config_typed_schema_section *sections;
     size_t section_count;
+    const char *shown;
 } config_typed_schema;
+
+/* The reader's records, in the block and beside it; not for callers. */
+
+/* A stretch of the stream in one section that the schema governs. */
+typedef struct config_typed_impl_stretch {
+    size_t name;    /* in the block */
+    size_t section; /* the schema's section that governs it */
+    size_t leader;  /* the first stretch of its name */
+    size_t group;
+} config_typed_impl_stretch;
+
+/* An entry of a key that the schema names. */
+typedef struct config_typed_impl_entry {
+    size_t stretch;
+    size_t key;   /* in the schema's keys */
+    size_t value; /* in the block */
+} config_typed_impl_entry;
+
+/* A section of the file, its stretches together, in check's order: ""
+   first, then each by its first entry. */
+typedef struct config_typed_impl_group {
+    size_t name;
+    size_t section;
+    size_t slots; /* its first, one per key of its schema section */
+    size_t bad;   /* its first entry whose value fails its type; SIZE_MAX: none */
+} config_typed_impl_group;
+
+/* Where a schema section's values are: a section's group (SIZE_MAX: the
+   file lacks it); a pattern's elements, from first in the order, and its
+   array in the block. */
+typedef struct config_typed_impl_place {
+    size_t group;
+    size_t first;
+    size_t count;
+    size_t array;
+} config_typed_impl_place;
 
 typedef struct config_typed_reader {
     const config_typed_schema *schema;
-    const config_typed_file *file;
-    const char *section;
-    const config_typed_key *missing; /* the section's first required key missing */
+    const char *path; /* as the caller named it, for messages */
     char *why;
     size_t why_size;
-    int failed;
+    char *block; /* the texts, then the arrays */
+    size_t block_size;
+    size_t block_capacity;
+    config_typed_impl_stretch *stretches;
+    size_t stretch_count;
+    size_t stretch_capacity;
+    config_typed_impl_entry *entries;
+    size_t entry_count;
+    size_t entry_capacity;
+    /* From one allocation, once the stream has ended: */
+    config_typed_impl_group *groups;
+    size_t group_count;
+    config_typed_impl_place *places; /* one per schema section */
+    size_t *order;                   /* the groups of each pattern, in the file's order */
+    size_t *slots;                   /* per group and key: 1 + the value's place, or 0 */
+    /* The group that the reads read: */
+    const size_t *slot; /* NULL: none, every key takes its default */
+    size_t first_key;
 } config_typed_reader;
 
 /* Helpers of the functions below; not for callers. */
@@ -186,22 +267,25 @@ static inline void config_typed_impl_quoted(config_type_impl_text *out, const ch
     config_typed_impl_put(out, "\"");
 }
 
-/* Starts the reader's first failure: into out, "FILE: " when there is a
-   file. 0 when the reader has failed already, which says it all. */
-static inline int config_typed_impl_fail(config_typed_reader *r, config_type_impl_text *out)
+/* Fails a call before any reading, with what as why (NULL only with a
+   why_size of 0, as everywhere here): 0. */
+static inline int config_typed_refuse(char *why, size_t why_size, const char *what)
 {
-    if (r->failed) {
-        return 0;
+    if (why_size != 0) {
+        snprintf(why, why_size, "%s", what);
     }
-    r->failed = 1;
+    return 0;
+}
+
+/* Starts the reader's failure: into out, "FILE: ". */
+static inline void config_typed_impl_fail(const config_typed_reader *r,
+                                          config_type_impl_text *out)
+{
     out->out = r->why;
     out->size = r->why_size;
     out->length = 0;
-    if (r->file != NULL && r->file->path != NULL) {
-        config_typed_impl_shown(out, r->file->path, strlen(r->file->path));
-        config_typed_impl_put(out, ": ");
-    }
-    return 1;
+    config_typed_impl_shown(out, r->path, strlen(r->path));
+    config_typed_impl_put(out, ": ");
 }
 
 /* The NUL after a message, where snprintf would write it. */
@@ -227,14 +311,27 @@ static inline void config_typed_impl_end(const config_typed_reader *r, config_ty
     config_typed_impl_terminate(out);
 }
 
-/* A failure that names no schema line: what, after "FILE: ". */
-static inline void config_typed_impl_fail_with(config_typed_reader *r, const char *what)
+/* A failure: "FILE: what", and ": REASON" for a system_errno. */
+static inline void config_typed_impl_fail_with(const config_typed_reader *r, const char *what,
+                                               int system_errno)
 {
     config_type_impl_text out;
-    if (config_typed_impl_fail(r, &out)) {
-        config_typed_impl_put(&out, what);
-        config_typed_impl_terminate(&out);
+    config_typed_impl_fail(r, &out);
+    config_typed_impl_put(&out, what);
+    if (system_errno != 0) {
+        config_typed_impl_put(&out, ": ");
+        config_typed_impl_put(&out, strerror(system_errno));
     }
+    config_typed_impl_terminate(&out);
+}
+
+/* A section's failure: "FILE: section "S"" and what follows. */
+static inline void config_typed_impl_section_fail(const config_typed_reader *r,
+                                                  config_type_impl_text *out, const char *section)
+{
+    config_typed_impl_fail(r, out);
+    config_typed_impl_put(out, "section ");
+    config_typed_impl_quoted(out, section);
 }
 
 /* Whether name matches pattern, in which '*' stands for any run of bytes;
@@ -263,205 +360,541 @@ static inline int config_typed_impl_matches(const char *pattern, const char *nam
     return *pattern == '\0';
 }
 
-/* The text of key in the reader's section: the file's, else the default,
-   judged by its type; NULL when there is none or it fails (the reader has
-   failed then). */
-static inline const char *config_typed_impl_value(config_typed_reader *r,
-                                                  const config_typed_key *key)
+/* items (of capacity items of size bytes) with room for count + 1: the
+   same block, a larger one, or NULL when memory ran out (items stays). */
+static inline void *config_typed_impl_room(void *items, size_t *capacity, size_t count,
+                                           size_t size)
 {
-    config_type_impl_text out;
-    const char *text = NULL;
-    if (r->failed) {
+    size_t more;
+    void *grown;
+    if (count < *capacity) {
+        return items;
+    }
+    more = *capacity < 16 ? 16 : *capacity;
+    if (more > (SIZE_MAX - *capacity) / size) {
         return NULL;
     }
-    if (config_getstr(r->file->handle, r->section, key->key, &text) == 0) {
-        text = key->default_text;
-        if (text == NULL && key->required && r->missing == NULL) {
-            r->missing = key; /* said after the section's values, as check says it */
+    more += *capacity;
+    grown = realloc(items, more * size);
+    if (grown != NULL) {
+        *capacity = more;
+    }
+    return grown;
+}
+
+/* Copies text into the block: its place, or SIZE_MAX when memory ran out. */
+static inline size_t config_typed_impl_keep(config_typed_reader *r, const char *text)
+{
+    const size_t size = strlen(text) + 1;
+    const size_t at = r->block_size;
+    if (size > SIZE_MAX - at) {
+        return SIZE_MAX;
+    }
+    if (at + size > r->block_capacity) {
+        size_t capacity = r->block_capacity < 256 ? 256 : r->block_capacity;
+        char *grown;
+        while (capacity < at + size) {
+            capacity = capacity > SIZE_MAX / 2 ? at + size : capacity * 2;
         }
-        if (text == NULL) {
-            return NULL;
+        grown = (char *)realloc(r->block, capacity);
+        if (grown == NULL) {
+            return SIZE_MAX;
+        }
+        r->block = grown;
+        r->block_capacity = capacity;
+    }
+    memcpy(r->block + at, text, size);
+    r->block_size = at + size;
+    return at;
+}
+
+/* The schema's section that governs the file's section name, as check
+   finds it; SIZE_MAX for none. */
+static inline size_t config_typed_impl_governing(const config_typed_schema *schema,
+                                                 const char *name)
+{
+    size_t pattern = SIZE_MAX;
+    size_t i;
+    for (i = 0; i < schema->section_count; ++i) {
+        const config_typed_schema_section *s = &schema->sections[i];
+        if (s->element_size == 0) {
+            if (strcmp(s->name, name) == 0) {
+                return i;
+            }
+        } else if (pattern == SIZE_MAX && config_typed_impl_matches(s->name, name)) {
+            pattern = i;
         }
     }
-    if (!config_type_accepts(r->schema->types, key->type, text)) {
-        if (config_typed_impl_fail(r, &out)) {
+    return pattern;
+}
+
+/* The schema's key of section named key; SIZE_MAX for none. */
+static inline size_t config_typed_impl_key(const config_typed_schema *schema, size_t section,
+                                           const char *key)
+{
+    const config_typed_schema_section *s = &schema->sections[section];
+    size_t k;
+    for (k = s->first_key; k < s->first_key + s->key_count; ++k) {
+        if (strcmp(schema->keys[k].key, key) == 0) {
+            return k;
+        }
+    }
+    return SIZE_MAX;
+}
+
+/* Releases what a load holds besides its block. */
+static inline void config_typed_impl_release(config_typed_reader *r)
+{
+    free(r->stretches);
+    free(r->entries);
+    free(r->groups);
+    r->stretches = NULL;
+    r->entries = NULL;
+    r->groups = NULL;
+}
+
+/* Fails the load: its block released too. 0. */
+static inline int config_typed_impl_abandon(config_typed_reader *r)
+{
+    config_typed_impl_release(r);
+    free(r->block);
+    r->block = NULL;
+    return 0;
+}
+
+static inline int config_typed_impl_out_of_memory(config_typed_reader *r)
+{
+    config_typed_impl_fail_with(r, strerror(ENOMEM), 0);
+    return config_typed_impl_abandon(r);
+}
+
+/*
+ * Streams the file at path (one the library has just loaded) from the
+ * parser: the stretches of the sections that the schema governs, and the
+ * entries of the keys that it names, their texts in the block. 1; 0 when
+ * memory ran out; -1 when no parse began.
+ */
+static inline int config_typed_impl_stream(config_typed_reader *r, const char *path)
+{
+    const struct brelparser_entry *entry;
+    size_t current = SIZE_MAX; /* the current section's name, in the block */
+    size_t governing = SIZE_MAX;
+    int result = 1;
+    if (brelparser_opencfg(path) == 0) {
+        return -1;
+    }
+    while (result && (entry = brelparser_getcfg()) != NULL) {
+        size_t key;
+        void *room;
+        if (current == SIZE_MAX || strcmp(entry->section, r->block + current) != 0) {
+            if (current != SIZE_MAX && governing == SIZE_MAX) {
+                r->block_size = current; /* an ungoverned section's name, no longer needed */
+            }
+            current = config_typed_impl_keep(r, entry->section);
+            governing = current == SIZE_MAX
+                            ? SIZE_MAX
+                            : config_typed_impl_governing(r->schema, entry->section);
+            room = config_typed_impl_room(r->stretches, &r->stretch_capacity, r->stretch_count,
+                                          sizeof *r->stretches);
+            if (current == SIZE_MAX || room == NULL) {
+                result = 0;
+                break;
+            }
+            r->stretches = (config_typed_impl_stretch *)room;
+            if (governing != SIZE_MAX) {
+                config_typed_impl_stretch *s = &r->stretches[r->stretch_count++];
+                s->name = current;
+                s->section = governing;
+                s->leader = SIZE_MAX;
+                s->group = SIZE_MAX;
+            }
+        }
+        if (governing == SIZE_MAX ||
+            (key = config_typed_impl_key(r->schema, governing, entry->key)) == SIZE_MAX) {
+            continue; /* a warning for check, no failure */
+        }
+        room = config_typed_impl_room(r->entries, &r->entry_capacity, r->entry_count,
+                                      sizeof *r->entries);
+        if (room == NULL) {
+            result = 0;
+            break;
+        }
+        r->entries = (config_typed_impl_entry *)room;
+        r->entries[r->entry_count].stretch = r->stretch_count - 1;
+        r->entries[r->entry_count].key = key;
+        r->entries[r->entry_count].value =
+            config_typed_impl_keep(r, entry->value != NULL ? entry->value : "");
+        result = r->entries[r->entry_count++].value != SIZE_MAX;
+    }
+    brelparser_closecfg();
+    return result;
+}
+
+/* A stretch's name and place, which qsort orders (it takes no context). */
+typedef struct config_typed_impl_named {
+    const char *name;
+    size_t stretch;
+} config_typed_impl_named;
+
+static inline int config_typed_impl_by_name(const void *a, const void *b)
+{
+    const config_typed_impl_named *x = (const config_typed_impl_named *)a;
+    const config_typed_impl_named *y = (const config_typed_impl_named *)b;
+    const int c = strcmp(x->name, y->name);
+    return c != 0 ? c : (x->stretch > y->stretch) - (x->stretch < y->stretch);
+}
+
+/* Numbers the groups: the stretches of one name are one section of the
+   file, "" first, then by its first stretch. 1, else 0 (memory). */
+static inline int config_typed_impl_number_groups(config_typed_reader *r)
+{
+    const size_t count = r->stretch_count;
+    config_typed_impl_named *named;
+    size_t i;
+    size_t next = 0;
+    if (count == 0) {
+        return 1;
+    }
+    if (count > SIZE_MAX / sizeof *named ||
+        (named = (config_typed_impl_named *)malloc(count * sizeof *named)) == NULL) {
+        return 0;
+    }
+    for (i = 0; i < count; ++i) {
+        named[i].name = r->block + r->stretches[i].name;
+        named[i].stretch = i;
+    }
+    qsort(named, count, sizeof *named, config_typed_impl_by_name);
+    for (i = 0; i < count; ++i) {
+        const size_t first = i != 0 && strcmp(named[i].name, named[i - 1].name) == 0
+                                 ? r->stretches[named[i - 1].stretch].leader
+                                 : named[i].stretch;
+        r->stretches[named[i].stretch].leader = first;
+    }
+    /* The sorted names start with "", when the file has it. */
+    if (named[0].name[0] == '\0') {
+        r->stretches[named[0].stretch].group = next++;
+    }
+    free(named);
+    for (i = 0; i < count; ++i) {
+        config_typed_impl_stretch *s = &r->stretches[i];
+        if (s->group == SIZE_MAX) {
+            s->group = s->leader == i ? next++ : r->stretches[s->leader].group;
+        }
+    }
+    r->group_count = next;
+    return 1;
+}
+
+/* total + count * size, where total is the room that it adds up: 0 when
+   that no longer fits a size_t. */
+static inline int config_typed_impl_add(size_t *total, size_t count, size_t size)
+{
+    if (size != 0 && count > (SIZE_MAX - *total) / size) {
+        return 0;
+    }
+    *total += count * size;
+    return 1;
+}
+
+/* The groups, each schema section's place, the patterns' order and the
+   slots, in one allocation; every entry in its slot. 1; 0 when memory ran
+   out; -1 when a key came twice in a section. */
+static inline int config_typed_impl_place_all(config_typed_reader *r)
+{
+    const config_typed_schema *schema = r->schema;
+    size_t slot_count = 0;
+    size_t size = 0;
+    size_t i;
+    size_t first = 0;
+    for (i = 0; i < r->stretch_count; ++i) {
+        const config_typed_impl_stretch *s = &r->stretches[i];
+        if (s->leader == i && !config_typed_impl_add(&slot_count,
+                                                     schema->sections[s->section].key_count, 1)) {
+            return 0;
+        }
+    }
+    if (!config_typed_impl_add(&size, r->group_count, sizeof *r->groups) ||
+        !config_typed_impl_add(&size, schema->section_count, sizeof *r->places) ||
+        !config_typed_impl_add(&size, r->group_count, sizeof *r->order) ||
+        !config_typed_impl_add(&size, slot_count, sizeof *r->slots) ||
+        (r->groups = (config_typed_impl_group *)calloc(1, size == 0 ? 1 : size)) == NULL) {
+        return 0;
+    }
+    /* All of them size_t's: each follows the last unpadded. */
+    r->places = (config_typed_impl_place *)(void *)(r->groups + r->group_count);
+    r->order = (size_t *)(void *)(r->places + schema->section_count);
+    r->slots = r->order + r->group_count;
+    for (i = 0; i < schema->section_count; ++i) {
+        r->places[i].group = SIZE_MAX;
+    }
+    slot_count = 0;
+    for (i = 0; i < r->stretch_count; ++i) {
+        const config_typed_impl_stretch *s = &r->stretches[i];
+        if (s->leader == i) {
+            config_typed_impl_group *g = &r->groups[s->group];
+            g->name = s->name;
+            g->section = s->section;
+            g->slots = slot_count;
+            g->bad = SIZE_MAX;
+            slot_count += schema->sections[s->section].key_count;
+            r->places[s->section].group = s->group;
+            ++r->places[s->section].count;
+        }
+    }
+    for (i = 0; i < schema->section_count; ++i) {
+        r->places[i].first = first;
+        first += schema->sections[i].element_size != 0 ? r->places[i].count : 0;
+        r->places[i].count = 0;
+    }
+    for (i = 0; i < r->group_count; ++i) {
+        config_typed_impl_place *p = &r->places[r->groups[i].section];
+        if (schema->sections[r->groups[i].section].element_size != 0) {
+            r->order[p->first + p->count++] = i;
+        }
+    }
+    for (i = 0; i < r->entry_count; ++i) {
+        const config_typed_impl_entry *e = &r->entries[i];
+        const config_typed_impl_group *g = &r->groups[r->stretches[e->stretch].group];
+        size_t *slot = &r->slots[g->slots + e->key - schema->sections[g->section].first_key];
+        if (*slot != 0) {
+            return -1; /* the library refused that: a second version */
+        }
+        *slot = e->value + 1;
+    }
+    return 1;
+}
+
+/* Judges the file as check does, in check's order: each section of the
+   file, its values in the file's order, then its required keys that it
+   lacks; then each section that the file lacks and that has a required
+   key. 1 when it passes, else 0 with why said. */
+static inline int config_typed_impl_judge(config_typed_reader *r)
+{
+    const config_typed_schema *schema = r->schema;
+    config_type_impl_text out;
+    size_t i;
+    size_t k;
+    for (i = 0; i < r->entry_count; ++i) {
+        const config_typed_impl_entry *e = &r->entries[i];
+        config_typed_impl_group *g = &r->groups[r->stretches[e->stretch].group];
+        if (g->bad == SIZE_MAX &&
+            !config_type_accepts(schema->types, schema->keys[e->key].type, r->block + e->value)) {
+            g->bad = i;
+        }
+    }
+    for (i = 0; i < r->group_count; ++i) {
+        const config_typed_impl_group *g = &r->groups[i];
+        const config_typed_schema_section *s = &schema->sections[g->section];
+        const char *section = r->block + g->name;
+        if (g->bad != SIZE_MAX) {
+            const config_typed_impl_entry *e = &r->entries[g->bad];
+            const config_typed_key *key = &schema->keys[e->key];
+            config_typed_impl_fail(r, &out);
             config_typed_impl_put(&out, "key ");
             config_typed_impl_quoted(&out, key->key);
             config_typed_impl_put(&out, " in section ");
-            config_typed_impl_quoted(&out, r->section);
+            config_typed_impl_quoted(&out, section);
             config_typed_impl_put(&out, ": ");
-            config_typed_impl_quoted(&out, text);
+            config_typed_impl_quoted(&out, r->block + e->value);
             config_typed_impl_put(&out, " is not ");
-            config_type_describe_to(r->schema->types, key->type, config_typed_impl_shown, &out);
+            config_type_describe_to(schema->types, key->type, config_typed_impl_shown, &out);
             config_typed_impl_end(r, &out, key->line);
+            return 0;
         }
-        return NULL;
+        for (k = 0; k < s->key_count; ++k) {
+            const config_typed_key *key = &schema->keys[s->first_key + k];
+            if (key->required && r->slots[g->slots + k] == 0) {
+                config_typed_impl_section_fail(r, &out, section);
+                config_typed_impl_put(&out, ": required key ");
+                config_typed_impl_quoted(&out, key->key);
+                config_typed_impl_put(&out, " is missing");
+                config_typed_impl_end(r, &out, key->line);
+                return 0;
+            }
+        }
     }
-    return text;
+    for (i = 0; i < schema->section_count; ++i) {
+        const config_typed_schema_section *s = &schema->sections[i];
+        if (s->element_size != 0 || r->places[i].group != SIZE_MAX) {
+            continue; /* a pattern asks nothing of a file without its sections */
+        }
+        for (k = s->first_key; k < s->first_key + s->key_count; ++k) {
+            if (schema->keys[k].required) {
+                config_typed_impl_section_fail(r, &out, s->name);
+                config_typed_impl_put(&out, " is missing: required key ");
+                config_typed_impl_quoted(&out, schema->keys[k].key);
+                config_typed_impl_put(&out, "");
+                config_typed_impl_end(r, &out, schema->keys[k].line);
+                return 0;
+            }
+        }
+    }
+    return 1;
 }
 
-/* Says the section's first required key that is missing, once its values
-   have passed. */
-static inline void config_typed_impl_flush(config_typed_reader *r)
+/* The patterns' arrays, zeroed, after the texts in the block. 1, else 0
+   (memory). */
+static inline int config_typed_impl_arrays(config_typed_reader *r)
 {
-    config_type_impl_text out;
-    const config_typed_key *key = r->missing;
-    r->missing = NULL;
-    if (key != NULL && config_typed_impl_fail(r, &out)) {
-        config_typed_impl_put(&out, "section ");
-        config_typed_impl_quoted(&out, r->section);
-        config_typed_impl_put(&out, ": required key ");
-        config_typed_impl_quoted(&out, key->key);
-        config_typed_impl_put(&out, " is missing");
-        config_typed_impl_end(r, &out, key->line);
+    /* Room for any member at the arrays' start, the block being malloc's. */
+    const size_t align = 16;
+    size_t size = r->block_size;
+    size_t i;
+    char *grown;
+    if (size > SIZE_MAX - align) {
+        return 0;
     }
-}
-
-static inline void config_typed_impl_start(config_typed_reader *r,
-                                           const config_typed_schema *schema,
-                                           const config_typed_file *file, char *why,
-                                           size_t why_size)
-{
-    r->schema = schema;
-    r->file = file;
-    r->section = "";
-    r->missing = NULL;
-    r->why = why;
-    r->why_size = why_size;
-    r->failed = 0;
+    size = (size + align - 1) / align * align;
+    for (i = 0; i < r->schema->section_count; ++i) {
+        r->places[i].array = size;
+        if (!config_typed_impl_add(&size, r->places[i].count,
+                                   r->schema->sections[i].element_size)) {
+            return 0;
+        }
+    }
+    grown = (char *)realloc(r->block, size == 0 ? 1 : size);
+    if (grown == NULL) {
+        return 0;
+    }
+    memset(grown + r->block_size, 0, size - r->block_size);
+    r->block = grown;
+    r->block_size = size;
+    r->block_capacity = size;
+    return 1;
 }
 
 /* Releases what a loaded struct holds, and leaves file all NULL. */
 static inline void config_typed_close(config_typed_file *file)
 {
-    config_close(file->handle);
-    free(file->path);
-    file->handle = NULL;
-    file->path = NULL;
+    free(file->memory);
+    file->memory = NULL;
 }
 
 /*
- * Starts a reader on the file at path, opened into file (all NULL before):
- * 1, else 0 with why said ("FILE: does not load"). file is the reader's
- * until config_typed_finish.
+ * Loads and judges one version of the file at path for the schema: 1,
+ * with the reader ready for the reads; else 0 with why said and nothing
+ * held.
  */
 static inline int config_typed_open(config_typed_reader *r, const config_typed_schema *schema,
-                                    const char *path, config_typed_file *file, char *why,
-                                    size_t why_size)
+                                    const char *path, char *why, size_t why_size)
 {
-    config_type_impl_text out;
-    size_t size;
-    int load_errno;
-    config_typed_impl_start(r, schema, NULL, why, why_size);
+    /* O_PATH opens nothing for reading; the flags after it keep a kernel
+       that predates it from blocking on a FIFO or taking a tty. */
+    int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
+    char held[32];
+    const char *reading = held;
+    config_t *handle;
+    int fd;
+    int streamed;
+    int system_errno;
+    memset(r, 0, sizeof *r);
+    r->schema = schema;
+    r->path = path;
+    r->why = why;
+    r->why_size = why_size;
     if (path == NULL) {
-        config_typed_impl_fail_with(r, "no file named");
+        r->path = "";
+        config_typed_refuse(why, why_size, "no file named");
         return 0;
     }
-    size = strlen(path) + 1;
-    file->path = (char *)malloc(size);
-    if (file->path == NULL) {
-        if (config_typed_impl_fail(r, &out)) {
-            config_typed_impl_shown(&out, path, size - 1);
-            config_typed_impl_put(&out, ": ");
-            config_typed_impl_put(&out, strerror(ENOMEM));
-            config_typed_impl_terminate(&out);
-        }
+#ifdef O_PATH
+    flags |= O_PATH;
+#endif
+#ifdef O_CLOEXEC
+    flags |= O_CLOEXEC;
+#endif
+    fd = open(path, flags);
+    if (fd < 0) {
+        config_typed_impl_fail_with(r, "does not load", errno);
         return 0;
     }
-    memcpy(file->path, path, size);
-    r->file = file;
+#ifndef O_CLOEXEC
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+#endif
+    snprintf(held, sizeof held, "/proc/self/fd/%d", fd);
+    if (access(held, F_OK) != 0) {
+        reading = path; /* no /proc: each reading opens the path anew */
+    }
     errno = 0;
-    file->handle = config_open(path);
-    load_errno = errno;
-    if (file->handle == NULL) {
-        if (config_typed_impl_fail(r, &out)) {
-            config_typed_impl_put(&out, "does not load");
-            if (load_errno != 0) {
-                config_typed_impl_put(&out, ": ");
-                config_typed_impl_put(&out, strerror(load_errno));
-            }
-            config_typed_impl_terminate(&out);
-        }
-        config_typed_close(file);
+    handle = config_open(reading);
+    system_errno = errno;
+    if (handle == NULL) {
+        close(fd);
+        config_typed_impl_fail_with(r, "does not load", system_errno);
         return 0;
     }
+    config_close(handle);
+    streamed = config_typed_impl_stream(r, reading);
+    close(fd);
+    if (streamed == 1) {
+        streamed = config_typed_impl_number_groups(r) ? config_typed_impl_place_all(r) : 0;
+    }
+    if (streamed == 0) {
+        return config_typed_impl_out_of_memory(r);
+    }
+    if (streamed < 0) {
+        config_typed_impl_fail_with(r, "changed while it was read", 0);
+        return config_typed_impl_abandon(r);
+    }
+    if (!config_typed_impl_judge(r)) {
+        return config_typed_impl_abandon(r);
+    }
+    if (!config_typed_impl_arrays(r)) {
+        return config_typed_impl_out_of_memory(r);
+    }
+    free(r->stretches);
+    free(r->entries);
+    r->stretches = NULL;
+    r->entries = NULL;
     return 1;
 }
 
-/*
- * Starts a reader on the file that a loaded struct holds; it fails ("no
- * configuration is loaded") when file is NULL or holds none.
- */
-static inline void config_typed_begin(config_typed_reader *r, const config_typed_schema *schema,
-                                      const config_typed_file *file, char *why, size_t why_size)
+/* The section (the schema's, by index, not a pattern) whose keys the reads
+   that follow read: the file's, or none. */
+static inline void config_typed_section(config_typed_reader *r, size_t section)
 {
-    config_typed_impl_start(r, schema, file, why, why_size);
-    if (file == NULL || file->handle == NULL) {
-        r->file = NULL;
-        config_typed_impl_fail_with(r, "no configuration is loaded");
-    }
+    const size_t group = r->places[section].group;
+    r->slot = group == SIZE_MAX ? NULL : r->slots + r->groups[group].slots;
+    r->first_key = r->schema->sections[section].first_key;
 }
 
-/* The section whose keys the reads that follow read. */
-static inline void config_typed_section(config_typed_reader *r, const char *section)
+/* The array of the pattern (the schema's section by index), of *count
+   elements, zeroed; NULL when the file has none of its sections. */
+static inline void *config_typed_elements(config_typed_reader *r, size_t pattern, size_t *count)
 {
-    config_typed_impl_flush(r);
-    r->section = section;
+    *count = r->places[pattern].count;
+    return *count == 0 ? NULL : r->block + r->places[pattern].array;
 }
 
-/*
- * The section, named by the caller, whose keys the reads that follow read
- * as a section of the pattern at index pattern of the schema's sections:
- * the reader fails unless that pattern governs it, as check finds the one
- * that does (the section of the same name, else the first pattern that
- * matches).
- */
-static inline void config_typed_pattern(config_typed_reader *r, const char *section, size_t pattern)
+/* The element of the pattern whose keys the reads that follow read, and
+   its section's name into *name. */
+static inline void config_typed_element(config_typed_reader *r, size_t pattern, size_t element,
+                                        const char **name)
 {
-    const char *const *sections = r->schema->sections;
-    config_type_impl_text out;
-    size_t i;
-    int governs;
-    config_typed_impl_flush(r);
-    if (r->failed) {
-        return;
-    }
-    if (section == NULL) {
-        config_typed_impl_fail_with(r, "no section named");
-        return;
-    }
-    governs = config_typed_impl_matches(sections[pattern], section);
-    for (i = 0; governs && i < r->schema->section_count; ++i) {
-        if (strchr(sections[i], '*') == NULL) {
-            governs = strcmp(sections[i], section) != 0;
-        } else if (i < pattern) {
-            governs = !config_typed_impl_matches(sections[i], section);
-        }
-    }
-    if (!governs) {
-        if (config_typed_impl_fail(r, &out)) {
-            config_typed_impl_put(&out, "section ");
-            config_typed_impl_quoted(&out, section);
-            config_typed_impl_put(&out, " is not one of the [");
-            config_typed_impl_shown(&out, sections[pattern], strlen(sections[pattern]));
-            config_typed_impl_put(&out, "] sections");
-            config_typed_impl_end(r, &out, 0);
-        }
-        return;
-    }
-    r->section = section;
+    const config_typed_impl_group *g = &r->groups[r->order[r->places[pattern].first + element]];
+    *name = r->block + g->name;
+    r->slot = r->slots + g->slots;
+    r->first_key = r->schema->sections[pattern].first_key;
+}
+
+/* The text of key in the section being read: the file's, else its
+   default; NULL when there is neither. It has passed its type. */
+static inline const char *config_typed_impl_value(const config_typed_reader *r,
+                                                  const config_typed_key *key)
+{
+    const size_t at =
+        r->slot == NULL ? 0 : r->slot[(size_t)(key - r->schema->keys) - r->first_key];
+    return at != 0 ? r->block + at - 1 : key->default_text;
 }
 
 /*
- * The reads: each reads key in the reader's section, the file's value or
- * else the key's default, judged by the key's type, and returns 1 with
- * *value set, or 0 when there is none or the reader fails (a value not of
- * its type; a required key missing, said once the section's values have
- * passed, as check orders them).
+ * The reads: each reads key in the section being read, the file's value or
+ * else the key's default, and returns 1 with *value set, or 0 when there is
+ * neither (then *value stays as it was, but for a word).
  */
 
 /* A text type: the text itself, the file's or the schema's. */
-static inline int config_typed_text(config_typed_reader *r, const config_typed_key *key,
+static inline int config_typed_text(const config_typed_reader *r, const config_typed_key *key,
                                     const char **value)
 {
     const char *text = config_typed_impl_value(r, key);
@@ -473,7 +906,7 @@ static inline int config_typed_text(config_typed_reader *r, const config_typed_k
 }
 
 /* int, uint, range and port: as config_strict_readint reads ("080" 80). */
-static inline int config_typed_int(config_typed_reader *r, const config_typed_key *key,
+static inline int config_typed_int(const config_typed_reader *r, const config_typed_key *key,
                                    int32_t *value)
 {
     const char *text = config_typed_impl_value(r, key);
@@ -481,7 +914,7 @@ static inline int config_typed_int(config_typed_reader *r, const config_typed_ke
 }
 
 /* float: as config_strict_readflt reads. */
-static inline int config_typed_float(config_typed_reader *r, const config_typed_key *key,
+static inline int config_typed_float(const config_typed_reader *r, const config_typed_key *key,
                                      float *value)
 {
     const char *text = config_typed_impl_value(r, key);
@@ -489,7 +922,7 @@ static inline int config_typed_float(config_typed_reader *r, const config_typed_
 }
 
 /* bool: true for 1, yes, on and true. */
-static inline int config_typed_bool(config_typed_reader *r, const config_typed_key *key,
+static inline int config_typed_bool(const config_typed_reader *r, const config_typed_key *key,
                                     bool *value)
 {
     const char *text = config_typed_impl_value(r, key);
@@ -502,7 +935,8 @@ static inline int config_typed_bool(config_typed_reader *r, const config_typed_k
 
 /* one-of: the place of the value among the words, from 0; *value is 0
    when the result is 0. */
-static inline int config_typed_word(config_typed_reader *r, const config_typed_key *key, int *value)
+static inline int config_typed_word(const config_typed_reader *r, const config_typed_key *key,
+                                    int *value)
 {
     const char *text = config_typed_impl_value(r, key);
     const config_type *type = &r->schema->types[key->type];
@@ -527,44 +961,20 @@ static inline int config_typed_word(config_typed_reader *r, const config_typed_k
 }
 
 /*
- * Ends a reader of config_typed_begin: 1 when nothing failed (why is then
- * ""), else 0.
+ * Ends a load that config_typed_open began: next (the struct being filled)
+ * takes the block, and last (the struct's, all NULL for none) is
+ * released, since the caller takes next in its place. why is "".
  */
-static inline int config_typed_end(config_typed_reader *r)
+static inline void config_typed_finish(config_typed_reader *r, config_typed_file *next,
+                                       config_typed_file *last)
 {
-    config_typed_impl_flush(r);
-    if (!r->failed && r->why_size != 0) {
+    config_typed_impl_release(r);
+    next->memory = r->block;
+    r->block = NULL;
+    config_typed_close(last);
+    if (r->why_size != 0) {
         r->why[0] = '\0';
     }
-    return !r->failed;
-}
-
-/*
- * Ends a reader of config_typed_open, whose file is next: 1 when nothing
- * failed, and then last (the file that the caller's struct held, all NULL
- * for none) is closed, since the caller takes next's texts in its place;
- * else 0, and then next is closed and last kept whole.
- */
-static inline int config_typed_finish(config_typed_reader *r, config_typed_file *next,
-                                      config_typed_file *last)
-{
-    config_typed_impl_flush(r);
-    if (r->failed) {
-        config_typed_close(next);
-        return 0;
-    }
-    config_typed_close(last);
-    return config_typed_end(r);
-}
-
-/* Fails a call before any reading, with what as why (NULL only with a
-   why_size of 0, as everywhere here): 0. */
-static inline int config_typed_refuse(char *why, size_t why_size, const char *what)
-{
-    if (why_size != 0) {
-        snprintf(why, why_size, "%s", what);
-    }
-    return 0;
 }
 
 #ifdef __cplusplus

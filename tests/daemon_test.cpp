@@ -170,10 +170,14 @@ private:
 const std::string required = "model = BR-210\n[wireless]\nenabled = yes\n[network]\n"
                              "lan_address = 192.168.1.1\nlan_netmask = 255.255.255.0\n";
 const std::string first_file = required + "hostname = router\nlan_mtu = 1500\ndhcp_server = no\n"
-                                          "[wireless]\ntx_power_dbm = 17.5\n";
+                                          "[vlan20]\nid = 20\nports = 3 4\n"
+                                          "[wireless]\ntx_power_dbm = 17.5\n"
+                                          "[vlan10]\nid = 10\nports = 1 2\n";
 const std::string typo_file = required + "hostname = \"kitchen\nlan_mtu = 1400\n";
 const std::string wrong_file = required + "hostname = kitchen\nlan_mtu = 15OO\n";
-const std::string fixed_file = required + "hostname = kitchen\nlan_mtu = 1400\n";
+const std::string vlan_file = first_file + "[vlan30]\nid = 5000\nports = 5\n";
+const std::string fixed_file =
+    required + "hostname = kitchen\nlan_mtu = 1400\n[vlan30]\nid = 30\nports = 5\n";
 
 TEST(ReloadDaemon, KeepsTheLastGoodValuesUntilTheFileLoadsAndPassesAgain)
 {
@@ -184,28 +188,36 @@ TEST(ReloadDaemon, KeepsTheLastGoodValuesUntilTheFileLoadsAndPassesAgain)
     const std::string err_path = testing::TempDir() + "daemon_test.err";
     running_daemon daemon("daemon_test.conf", err_path);
     ASSERT_TRUE(daemon.started());
-    const std::string first = "hostname=router lan_mtu=1500 dhcp_server=no tx_power_dbm=17.5";
+    const std::string first = "hostname=router lan_mtu=1500 dhcp_server=no tx_power_dbm=17.5; "
+                              "vlan20 id=20 ports=\"3 4\"; vlan10 id=10 ports=\"1 2\"";
     // Only once it has printed does it handle the signals.
     ASSERT_EQ(daemon.next_line(), "loaded: " + first);
     EXPECT_EQ(daemon.descriptors_on(path), 0);
 
-    // Under valgrind, each report after a failure reads the kept texts: one
-    // freed with a failed reload would show as an error.
+    // Under valgrind, each report after a failure reads the kept texts and
+    // VLANs: one freed with a failed reload would show as an error.
     const std::string absolute = std::filesystem::current_path() / "daemon_test.conf";
     const struct {
-        const std::string &file;
+        const std::string &file; // empty: none
         std::string why;
     } failures[] = {
         // The parser's diagnostics say why, with the absolute path it opens.
         {typo_file, absolute + ":7: unterminated quoted value"},
         // The schema's words, as check --schema says them.
         {wrong_file, absolute + ": key \"lan_mtu\" in section \"network\": \"15OO\" is not an "
-                                "integer in 576..9000 (examples/device.schema:12)"},
+                                "integer in 576..9000 (device.schema:12)"},
+        {vlan_file, absolute + ": key \"id\" in section \"vlan30\": \"5000\" is not an integer in "
+                               "1..4094 (device.schema:49)"},
+        {"", absolute + ": does not load: No such file or directory"},
     };
     std::string said;
     for (const auto &f : failures) {
         SCOPED_TRACE(f.why);
-        write_file("daemon_test.conf", f.file);
+        if (f.file.empty()) {
+            std::filesystem::remove(path);
+        } else {
+            write_file("daemon_test.conf", f.file);
+        }
         ASSERT_TRUE(daemon.send(SIGHUP));
         EXPECT_EQ(daemon.next_line(), "reload failed, kept: " + first);
         said += "reload_daemon: " + f.why + "\n";
@@ -216,8 +228,8 @@ TEST(ReloadDaemon, KeepsTheLastGoodValuesUntilTheFileLoadsAndPassesAgain)
     write_file("daemon_test.conf", fixed_file);
     ASSERT_TRUE(daemon.send(SIGHUP));
     // What the file no longer says takes the schema's defaults.
-    EXPECT_EQ(daemon.next_line(),
-              "reloaded: hostname=kitchen lan_mtu=1400 dhcp_server=yes tx_power_dbm=20");
+    EXPECT_EQ(daemon.next_line(), "reloaded: hostname=kitchen lan_mtu=1400 dhcp_server=yes "
+                                  "tx_power_dbm=20; vlan30 id=30 ports=\"5\"");
     EXPECT_EQ(daemon.descriptors_on(path), 0);
 
     ASSERT_TRUE(daemon.send(SIGTERM));
@@ -236,14 +248,14 @@ TEST(ReloadDaemon, AFileThatDoesNotLoadAtStartIsAnErrorThatSaysWhy)
     const std::string repeat = write_file("daemon_test_repeat.conf", "[a]\nx = 1\nx = 2\n");
     const std::string unnamed = write_file("daemon_test_unnamed.conf", required);
     const std::string no_hostname = unnamed + ": section \"network\": required key \"hostname\" "
-                                              "is missing (examples/device.schema:9)";
+                                              "is missing (device.schema:9)";
     const std::string err_path = testing::TempDir() + "daemon_test_start.err";
     const struct {
         std::string path;
         std::string libraries;
         std::string why;
     } cases[] = {
-        {missing, "", missing + ": No such file or directory"},
+        {missing, "", missing + ": does not load: No such file or directory"},
         {repeat, "", repeat + ": does not load"},
         {unnamed, "", no_hostname},
         {missing, minimal_libraries, missing + ": does not load: No such file or directory"},

@@ -14,6 +14,7 @@
 #         -P gen_c_headers.cmake
 set(warnings -Wall -Wextra -Wpedantic -Werror)
 set(include ${SOURCE}/include)
+set(parser ${SOURCE}/parser)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
@@ -36,8 +37,8 @@ foreach(dir IN LISTS LIBRARY_DIRS)
   list(APPEND link -L${dir} -Wl,-rpath,${dir})
 endforeach()
 must_succeed("building odd_test.c on oddcfg.h"
-  ${CC} -std=c99 ${warnings} ${flags} -I${include} -I${WORK} ${SOURCE}/tests/gen_c/odd_test.c
-        ${link} -lbrelconfig -o ${WORK}/odd_test)
+  ${CC} -std=c99 ${warnings} ${flags} -I${include} -I${parser} -I${WORK}
+        ${SOURCE}/tests/gen_c/odd_test.c ${link} -lbrelconfig -lbrelparser -o ${WORK}/odd_test)
 execute_process(COMMAND ${EMULATOR} ${WORK}/odd_test ${WORK}/odd.conf WORKING_DIRECTORY ${SOURCE}
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 0)
@@ -56,13 +57,13 @@ foreach(header ${WORK}/oddcfg.h ${SOURCE}/examples/devcfg.h)
   foreach(compiler IN LISTS MATRIX_CC)
     foreach(standard c99 c11 c17 c2x)
       must_succeed("${name}.h as ${standard}" ${compiler} -std=${standard} ${warnings}
-        -fsyntax-only -I${include} -I${folder} ${WORK}/${name}_only.c)
+        -fsyntax-only -I${include} -I${parser} -I${folder} ${WORK}/${name}_only.c)
     endforeach()
   endforeach()
   foreach(compiler IN LISTS MATRIX_CXX)
     foreach(standard c++17 c++20)
       must_succeed("${name}.h as ${standard}" ${compiler} -std=${standard} ${warnings}
-        -fsyntax-only -I${include} -I${folder} ${WORK}/${name}_only.cpp)
+        -fsyntax-only -I${include} -I${parser} -I${folder} ${WORK}/${name}_only.cpp)
     endforeach()
   endforeach()
 endforeach()
@@ -74,9 +75,9 @@ foreach(member lan_mtu lan_mtuu)
 endforeach()
 foreach(compiler IN LISTS MATRIX_CC)
   must_succeed("cfg.network.lan_mtu" ${compiler} -std=c99 ${warnings} -fsyntax-only
-    -I${include} -I${SOURCE}/examples ${WORK}/lan_mtu.c)
+    -I${include} -I${parser} -I${SOURCE}/examples ${WORK}/lan_mtu.c)
   execute_process(COMMAND ${compiler} -std=c99 ${warnings} -fsyntax-only -I${include}
-      -I${SOURCE}/examples ${WORK}/lan_mtuu.c
+      -I${parser} -I${SOURCE}/examples ${WORK}/lan_mtuu.c
     RESULT_VARIABLE status ERROR_VARIABLE err)
   if(status EQUAL 0 OR NOT err MATCHES "lan_mtuu")
     message(FATAL_ERROR "${compiler}: cfg.network.lan_mtuu compiled (status ${status}): ${err}")

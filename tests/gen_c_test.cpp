@@ -2,12 +2,16 @@
 // The loader that gen-c writes, as examples/devcfg.h has it for
 // examples/device.schema: one table of files against it and against the
 // tool's check --schema, which must accept and refuse the same files with
-// the same messages; reloads, the pattern reader, and why's bounds.
+// the same messages; the pattern sections' arrays; one version of a file
+// that a writer replaces or rewrites during the load; reloads, and why's
+// bounds.
 //
 //   gen_c_tests [EMULATOR...] TOOL
 //
-// Run from the source folder, so that the schema has the name that the
-// header's messages give it; the tool runs through the command prefix.
+// Run from examples/, so that check names the schema as the header's
+// messages do ("device.schema"); the tool runs through the command prefix.
+// Linked with --wrap=config_open,--wrap=brelparser_opencfg: the loader's
+// two readings of a file, which the wraps below let a writer come between.
 #include "devcfg.h"
 
 #include "scratch_file.h"
@@ -15,19 +19,58 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
+
+extern "C" {
+config_t *__real_config_open(const char *path);
+int __real_brelparser_opencfg(const char *path);
+}
+
+namespace {
+
+// Run just before the loader's next config_open, or its next parse; once.
+std::function<void()> before_library;
+std::function<void()> before_parser;
+
+void run_once(std::function<void()> &step)
+{
+    if (step) {
+        const std::function<void()> now = std::move(step);
+        step = nullptr;
+        now();
+    }
+}
+
+} // namespace
+
+extern "C" config_t *__wrap_config_open(const char *path)
+{
+    run_once(before_library);
+    return __real_config_open(path);
+}
+
+extern "C" int __wrap_brelparser_opencfg(const char *path)
+{
+    run_once(before_parser);
+    return __real_brelparser_opencfg(path);
+}
 
 namespace {
 
 std::vector<std::string> tool_command;
-const std::string schema = "examples/device.schema";
+const std::string schema = "device.schema";
 
+// With --warn, so that a file's warnings show, which fail neither check
+// nor the loader.
 outcome check(const std::string &path)
 {
     std::vector<std::string> words = tool_command;
-    words.insert(words.end(), {"check", "--schema", schema, path});
+    words.insert(words.end(), {"check", "--warn", "--schema", schema, path});
     return spawn(words);
 }
 
@@ -48,13 +91,37 @@ struct finding {
 struct file_case {
     std::string name;
     std::string text;
-    std::vector<finding> findings;          // check's, in its order; none: the file passes
-    std::vector<std::string> sections = {}; // of [vlan*], read by name after the load
+    std::vector<finding> findings;      // check's, in its order; none: the file passes
+    std::vector<std::string> vlans = {}; // the [vlan*] sections loaded, when it passes
 };
+
+// The lines of err but those of warnings.
+std::string without_warnings(const std::string &err)
+{
+    std::string kept;
+    for (std::size_t at = 0; at < err.size();) {
+        const std::size_t end = std::min(err.find('\n', at), err.size() - 1) + 1;
+        const std::string line = err.substr(at, end - at);
+        if (line.find(": warning: ") == std::string::npos) {
+            kept += line;
+        }
+        at = end;
+    }
+    return kept;
+}
 
 std::string at_schema(int line)
 {
     return " (" + schema + ":" + std::to_string(line) + ")";
+}
+
+std::vector<std::string> vlan_names(const struct devcfg &cfg)
+{
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < cfg.vlan_count; ++i) {
+        names.emplace_back(cfg.vlan[i].section_);
+    }
+    return names;
 }
 
 TEST(GenC, TheLoaderAndCheckAcceptAndRefuseTheSameFilesInTheSameWords)
@@ -62,9 +129,11 @@ TEST(GenC, TheLoaderAndCheckAcceptAndRefuseTheSameFilesInTheSameWords)
     const std::string long_value(300, 'p');
     const file_case cases[] = {
         {"required", required, {}},
-        {"example", read_text("examples/device.conf"), {}},
-        // Keys and sections that the schema does not name are warnings only.
-        {"unknown", required + "extra = 1\n[vpn]\nx = 1\n", {}},
+        {"example", read_text("device.conf"), {}},
+        // Keys and sections that the schema does not name are warnings only
+        // (unknown-key, unknown-section).
+        {"extra", required + "extra = 1\n[vpn]\nx = 1\n[vlan10]\nid = 10\nports = 1\nx = 2\n",
+         {}, {"vlan10"}},
         {"mtu",
          required + "[network]\nlan_mtu = 15OO\n",
          {{9, "key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000" +
@@ -105,34 +174,53 @@ TEST(GenC, TheLoaderAndCheckAcceptAndRefuseTheSameFilesInTheSameWords)
          required + "passphrase = " + long_value + "\n",
          {{8, "key \"passphrase\" in section \"wireless\": \"" + long_value.substr(0, 256) +
                   "[44 more bytes]\" is not a text of 8..63 bytes" + at_schema(24)}}},
-        // A required key missing: at its section's header, or without a line
-        // when the file lacks the section.
+        // A required key missing: at its section's header; a fixed section
+        // that the file lacks, with a required key, is missing itself, and
+        // one without is no fault.
         {"no hostname",
          "model = x\n[network]\nlan_address = 1.2.3.4\nlan_netmask = 1.2.3.4\n"
          "[wireless]\nenabled = no\n",
          {{2, "section \"network\": required key \"hostname\" is missing" + at_schema(9)}}},
+        {"no network", "model = x\n[wireless]\nenabled = no\n",
+         {{0, "section \"network\" is missing: required key \"hostname\"" + at_schema(9)}}},
         {"no wireless",
          "model = x\n[network]\nhostname = h\nlan_address = 1.2.3.4\nlan_netmask = 1.2.3.4\n",
-         {{0, "section \"wireless\": required key \"enabled\" is missing" + at_schema(21)}}},
-        // Within a section, check says the values first, then what is
-        // missing; the loader says the first.
-        {"value before missing",
-         "model = x\n[network]\nlan_mtu = 1\nlan_address = 1.2.3.4\n"
+         {{0, "section \"wireless\" is missing: required key \"enabled\"" + at_schema(21)}}},
+        // Within a section, check says the values in the file's order, then
+        // what is missing; the loader says the first.
+        {"file order",
+         "model = x\n[network]\ndhcp_lease_seconds = 1\nlan_mtu = 1\nlan_address = 1.2.3.4\n"
          "lan_netmask = 1.2.3.4\n[wireless]\nenabled = no\n",
-         {{3, "key \"lan_mtu\" in section \"network\": \"1\" is not an integer in 576..9000" +
+         {{3, "key \"dhcp_lease_seconds\" in section \"network\": \"1\" is not an integer in "
+              "120..31536000" +
+                  at_schema(16)},
+          {4, "key \"lan_mtu\" in section \"network\": \"1\" is not an integer in 576..9000" +
                   at_schema(12)},
           {2, "section \"network\": required key \"hostname\" is missing" + at_schema(9)}}},
-        // A pattern's section, which the loader reads only by its name.
-        {"vlan", required + "[vlan10]\nid = 10\nports = 1 2\n", {}, {"vlan10"}},
+        // A pattern's sections, in the file's order.
+        {"vlans", required + "[vlan20]\nid = 20\nports = 1 2\n[vlan10]\nid = 10\nports = 3\n", {},
+         {"vlan20", "vlan10"}},
         {"vlan id",
          required + "[vlan10]\nid = 5000\nports = 1 2\n",
          {{9, "key \"id\" in section \"vlan10\": \"5000\" is not an integer in 1..4094" +
-                  at_schema(49)}},
-         {"vlan10"}},
+                  at_schema(49)}}},
         {"vlan ports",
          required + "[vlan20]\nid = 20\n",
-         {{8, "section \"vlan20\": required key \"ports\" is missing" + at_schema(50)}},
-         {"vlan20"}},
+         {{8, "section \"vlan20\": required key \"ports\" is missing" + at_schema(50)}}},
+        {"vlans in order",
+         required + "[vlan20]\nid = 20\n[vlan10]\nid = 0\nports = 1\n",
+         {{8, "section \"vlan20\": required key \"ports\" is missing" + at_schema(50)},
+          {11, "key \"id\" in section \"vlan10\": \"0\" is not an integer in 1..4094" +
+                   at_schema(49)}}},
+        // A section whose header repeats is one section, where it first
+        // came; so is its place among the findings.
+        {"repeated", required + "[vlan10]\nid = 10\n[time]\n[vlan10]\nports = 1\n", {}, {"vlan10"}},
+        {"repeated, said where first",
+         required + "[vlan10]\nid = 5000\nports = 1\n[network]\nlan_mtu = 1\n",
+         {{12, "key \"lan_mtu\" in section \"network\": \"1\" is not an integer in 576..9000" +
+                   at_schema(12)},
+          {9, "key \"id\" in section \"vlan10\": \"5000\" is not an integer in 1..4094" +
+                  at_schema(49)}}},
     };
     int n = 0;
     for (const file_case &c : cases) {
@@ -140,21 +228,19 @@ TEST(GenC, TheLoaderAndCheckAcceptAndRefuseTheSameFilesInTheSameWords)
         const std::string path = write_file("gen_c_case" + std::to_string(n++) + ".conf", c.text);
         struct devcfg cfg = {};
         char why[2048] = "";
-        bool passed = devcfg_load(&cfg, path.c_str(), why, sizeof why) == 1;
-        for (const std::string &section : c.sections) {
-            struct devcfg_vlan vlan = {};
-            passed = passed && devcfg_load_vlan(&cfg, section.c_str(), &vlan, why, sizeof why) == 1;
-        }
+        const bool passed = devcfg_load(&cfg, path.c_str(), why, sizeof why) == 1;
+        const std::vector<std::string> vlans = vlan_names(cfg);
         devcfg_free(&cfg);
         const outcome checked = check(path);
         std::string said;
         for (const finding &f : c.findings) {
             said += path + (f.line != 0 ? ":" + std::to_string(f.line) : "") + ": " + f.what + "\n";
         }
-        EXPECT_EQ(checked.err, said);
+        EXPECT_EQ(without_warnings(checked.err), said);
         EXPECT_EQ(checked.status, c.findings.empty() ? 0 : 3);
         EXPECT_EQ(passed, c.findings.empty());
         EXPECT_EQ(why, c.findings.empty() ? "" : path + ": " + c.findings[0].what);
+        EXPECT_EQ(vlans, c.vlans);
     }
 }
 
@@ -173,6 +259,7 @@ TEST(GenC, AFileThatDoesNotLoadSaysSo)
         {missing, missing + ": does not load: No such file or directory"},
         {syntax, syntax + ": does not load"},
         {repeat, repeat + ": does not load"},
+        {testing::TempDir(), testing::TempDir() + ": does not load"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
@@ -180,18 +267,20 @@ TEST(GenC, AFileThatDoesNotLoadSaysSo)
         char why[512];
         EXPECT_EQ(devcfg_load(&cfg, c.path.c_str(), why, sizeof why), 0);
         EXPECT_EQ(why, c.why);
-        EXPECT_EQ(cfg.file_.handle, nullptr);
+        EXPECT_EQ(cfg.file_.memory, nullptr);
         EXPECT_EQ(check(c.path).status, 2);
     }
 }
 
 TEST(GenC, MembersTakeTheFilesValueOrTheDefaultTyped)
 {
-    const std::string path =
-        write_file("gen_c_typed.conf", required + "channel = 36\nssid = Office\nguest_network\n"
-                                                  "[time]\nutc_offset_hours = -3\n"
-                                                  "[logging]\nremote_port = 080\nlevel = error\n"
-                                                  "[network]\ndhcp_server = off\n");
+    const std::string path = write_file(
+        "gen_c_typed.conf", required + "channel = 36\nssid = Office\nguest_network\n"
+                                       "[time]\nutc_offset_hours = -3\n"
+                                       "[vlan7]\nid = 07\nports = 1 2 3\n"
+                                       "[logging]\nremote_port = 080\nlevel = error\n"
+                                       "[vlan 30]\nports = 4\nid = 30\n"
+                                       "[network]\ndhcp_server = off\n");
     struct devcfg cfg = {};
     char why[512];
     ASSERT_EQ(devcfg_load(&cfg, path.c_str(), why, sizeof why), 1) << why;
@@ -215,76 +304,151 @@ TEST(GenC, MembersTakeTheFilesValueOrTheDefaultTyped)
     EXPECT_EQ(cfg.logging.remote_port, 80);
     EXPECT_EQ(cfg.logging.level, devcfg_logging_level_error);
     EXPECT_FALSE(cfg.logging.has_max_size_kib);
+    ASSERT_EQ(cfg.vlan_count, 2u);
+    EXPECT_STREQ(cfg.vlan[0].section_, "vlan7");
+    EXPECT_EQ(cfg.vlan[0].id, 7);
+    EXPECT_STREQ(cfg.vlan[0].ports, "1 2 3");
+    EXPECT_STREQ(cfg.vlan[1].section_, "vlan 30");
+    EXPECT_EQ(cfg.vlan[1].id, 30);
+    EXPECT_STREQ(cfg.vlan[1].ports, "4");
     EXPECT_EQ(why, std::string());
     devcfg_free(&cfg);
     EXPECT_EQ(cfg.model, nullptr);
-    EXPECT_EQ(cfg.file_.handle, nullptr);
+    EXPECT_EQ(cfg.vlan, nullptr);
+    EXPECT_EQ(cfg.vlan_count, 0u);
+    EXPECT_EQ(cfg.file_.memory, nullptr);
+
+    // No section of a pattern: no array.
+    const std::string none = write_file("gen_c_no_vlans.conf", required);
+    ASSERT_EQ(devcfg_load(&cfg, none.c_str(), why, sizeof why), 1) << why;
+    EXPECT_EQ(cfg.vlan, nullptr);
+    EXPECT_EQ(cfg.vlan_count, 0u);
+    devcfg_free(&cfg);
 }
 
-// Read through every text after each failure: under valgrind (memcheck) or
-// ASan a text freed with a failed reload is an error, not only a wrong value.
+// Every text and array that a struct holds, as the daemon would use them:
+// under valgrind (memcheck) or ASan one freed with a reload is an error,
+// not only a wrong value.
+std::string everything(const struct devcfg &cfg)
+{
+    std::string seen = std::string(cfg.model) + " " + cfg.network.hostname + " " + cfg.wireless.ssid;
+    for (std::size_t i = 0; i < cfg.vlan_count; ++i) {
+        seen += " [" + std::string(cfg.vlan[i].section_) + "] " + std::to_string(cfg.vlan[i].id) +
+                " " + cfg.vlan[i].ports;
+    }
+    return seen;
+}
+
+// A failed reload keeps the last good struct whole, pattern sections and
+// all; a good one frees what it replaced: good, bad, missing and changed
+// files in turn (a leak shows under valgrind and LeakSanitizer).
 TEST(GenC, AFailedReloadKeepsTheLastGoodConfigurationWhole)
 {
-    const std::string path = write_file("gen_c_reload.conf", required + "ssid = First\n");
+    const std::string good =
+        required + "ssid = First\n[vlan10]\nid = 10\nports = 1 2\n[vlan20]\nid = 20\nports = 3\n";
+    const std::string path = write_file("gen_c_reload.conf", good);
+    const std::string first = "BR-210 router First [vlan10] 10 1 2 [vlan20] 20 3";
     struct devcfg cfg = {};
     char why[512];
     ASSERT_EQ(devcfg_load(&cfg, path.c_str(), why, sizeof why), 1) << why;
+    EXPECT_EQ(everything(cfg), first);
     struct devcfg loaded;
     std::memcpy(&loaded, &cfg, sizeof cfg);
-    for (const std::string &bad :
-         {required + "ssid = \"open\n", required + "[network]\nlan_mtu = 9001\n",
-          std::string("model = x\n")}) {
-        SCOPED_TRACE(bad);
-        write_file("gen_c_reload.conf", bad);
+    const struct {
+        std::string file; // empty: none
+        std::string why;  // after "PATH: "
+    } failures[] = {
+        {required + "ssid = \"open\n", "does not load"},
+        {good + "[vlan30]\nid = 5000\nports = 4\n",
+         "key \"id\" in section \"vlan30\": \"5000\" is not an integer in 1..4094" + at_schema(49)},
+        {"", "does not load: No such file or directory"},
+        {"model = x\n", "section \"network\" is missing: required key \"hostname\"" +
+                             at_schema(9)},
+        {good + "[vlan30]\nid = 30\n", "section \"vlan30\": required key \"ports\" is missing" + at_schema(50)},
+    };
+    for (const auto &f : failures) {
+        SCOPED_TRACE(f.why);
+        if (f.file.empty()) {
+            std::remove(path.c_str());
+        } else {
+            write_file("gen_c_reload.conf", f.file);
+        }
         EXPECT_EQ(devcfg_load(&cfg, path.c_str(), why, sizeof why), 0);
+        EXPECT_EQ(why, path + ": " + f.why);
         EXPECT_EQ(std::memcmp(&cfg, &loaded, sizeof cfg), 0);
-        EXPECT_STREQ(cfg.wireless.ssid, "First");
-        EXPECT_STREQ(cfg.network.hostname, "router");
-        EXPECT_STREQ(cfg.model, "BR-210");
-        EXPECT_STREQ(cfg.file_.path, path.c_str());
+        EXPECT_EQ(everything(cfg), first);
     }
-    write_file("gen_c_reload.conf", required + "[network]\nlan_mtu = 1400\n");
+    write_file("gen_c_reload.conf",
+               required + "[vlan30]\nid = 30\nports = 5\n[network]\nlan_mtu = 1400\n");
     ASSERT_EQ(devcfg_load(&cfg, path.c_str(), why, sizeof why), 1) << why;
-    EXPECT_STREQ(cfg.wireless.ssid, "Living Room");
+    EXPECT_EQ(everything(cfg), "BR-210 router Living Room [vlan30] 30 5");
     EXPECT_EQ(cfg.network.lan_mtu, 1400);
+    write_file("gen_c_reload.conf", required + "ssid = \"open\n");
+    EXPECT_EQ(devcfg_load(&cfg, path.c_str(), why, sizeof why), 0);
+    EXPECT_EQ(everything(cfg), "BR-210 router Living Room [vlan30] 30 5");
     devcfg_free(&cfg);
     devcfg_free(&cfg); // zeroed: nothing to release twice
 }
 
-// A pattern's section is read by the name that the caller gives, from the
-// loaded file, and only where the pattern governs that name as check finds.
-TEST(GenC, APatternsSectionIsReadByItsName)
+// The names and the values come from one version of the file, whichever
+// of its two readings a writer's rename comes before: the held file is
+// read both times. A writer that rewrites the file in place between them
+// is told as check tells it.
+TEST(GenC, TheSectionsAndTheValuesComeFromOneVersion)
 {
-    const std::string path =
-        write_file("gen_c_vlan.conf", required + "[vlan10]\nid = 10\nports = 1 2 3\n");
-    struct devcfg cfg = {};
-    struct devcfg_vlan vlan = {};
-    char why[512];
-    EXPECT_EQ(devcfg_load_vlan(&cfg, "vlan10", &vlan, why, sizeof why), 0);
-    EXPECT_STREQ(why, "no configuration is loaded");
-    ASSERT_EQ(devcfg_load(&cfg, path.c_str(), why, sizeof why), 1) << why;
-    ASSERT_EQ(devcfg_load_vlan(&cfg, "vlan10", &vlan, why, sizeof why), 1) << why;
-    EXPECT_EQ(vlan.id, 10);
-    EXPECT_STREQ(vlan.ports, "1 2 3");
-    struct devcfg_vlan kept;
-    std::memcpy(&kept, &vlan, sizeof vlan);
-    const struct {
-        const char *section;
-        std::string why;
-    } refused[] = {
-        {"network",
-         path + ": section \"network\" is not one of the [vlan*] sections (" + schema + ")"},
-        {"lan", path + ": section \"lan\" is not one of the [vlan*] sections (" + schema + ")"},
-        {"vlan30", path + ": section \"vlan30\": required key \"id\" is missing" + at_schema(49)},
-        {nullptr, path + ": no section named"},
+    const std::string first = required + "[vlan10]\nid = 10\nports = 1\n";
+    const std::string second =
+        "model = BR-220\n[network]\nhostname = other\nlan_address = 10.0.0.1\n"
+        "lan_netmask = 255.0.0.0\n[wireless]\nenabled = no\n[vlan20]\nid = 20\nports = 2\n";
+    const std::string path = testing::TempDir() + "gen_c_version.conf";
+    const std::string next = write_file("gen_c_version.next", second);
+    const auto renamed = [&] { ASSERT_EQ(std::rename(next.c_str(), path.c_str()), 0); };
+    const auto rewritten = [&](const std::string &text) {
+        return [&path, text] {
+            // In place: the same file, cut and written again, as no writer should.
+            std::FILE *file = std::fopen(path.c_str(), "w");
+            ASSERT_NE(file, nullptr);
+            ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
+            ASSERT_EQ(std::fclose(file), 0);
+        };
     };
-    for (const auto &r : refused) {
-        SCOPED_TRACE(r.why);
-        EXPECT_EQ(devcfg_load_vlan(&cfg, r.section, &vlan, why, sizeof why), 0);
-        EXPECT_EQ(why, r.why);
-        EXPECT_EQ(std::memcmp(&vlan, &kept, sizeof vlan), 0);
+    const struct {
+        std::string name;
+        std::function<void()> *when;
+        std::function<void()> step;
+        std::string loaded; // empty: it fails with why
+        std::string why;
+    } cases[] = {
+        {"renamed before the library's read", &before_library, renamed,
+         "BR-210 router Living Room [vlan10] 10 1", ""},
+        {"renamed before the parser's read", &before_parser, renamed,
+         "BR-210 router Living Room [vlan10] 10 1", ""},
+        {"a key twice, written in place", &before_parser,
+         rewritten(required + "[vlan10]\nid = 10\nid = 1\n"), "", "changed while it was read"},
+        {"a syntax error, written in place", &before_parser,
+         rewritten(required + "[vlan10]\nid = 10\nid = \"\n"), "", "changed while it was read"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("gen_c_version.conf", first);
+        write_file("gen_c_version.next", second);
+        *c.when = c.step;
+        struct devcfg cfg = {};
+        char why[512];
+        const int loaded = devcfg_load(&cfg, path.c_str(), why, sizeof why);
+        EXPECT_FALSE(before_library || before_parser); // the writer came
+        if (c.loaded.empty()) {
+            EXPECT_EQ(loaded, 0);
+            EXPECT_EQ(why, path + ": " + c.why);
+        } else {
+            ASSERT_EQ(loaded, 1) << why;
+            EXPECT_EQ(everything(cfg), c.loaded);
+            EXPECT_TRUE(cfg.wireless.enabled);
+        }
+        devcfg_free(&cfg);
+        before_library = nullptr;
+        before_parser = nullptr;
     }
-    devcfg_free(&cfg);
 }
 
 // why as snprintf writes it: never more than why_size bytes, the NUL among
@@ -307,16 +471,13 @@ TEST(GenC, WhyIsWrittenWithinItsSize)
         EXPECT_EQ(why.substr(want.size()), std::string(why.size() - want.size(), '#'));
     }
     struct devcfg cfg = {};
-    struct devcfg_vlan vlan = {};
     char why[64];
     EXPECT_EQ(devcfg_load(nullptr, path.c_str(), why, sizeof why), 0);
     EXPECT_STREQ(why, "no struct devcfg given");
     EXPECT_EQ(devcfg_load(&cfg, nullptr, why, sizeof why), 0);
     EXPECT_STREQ(why, "no file named");
     EXPECT_EQ(devcfg_load(&cfg, path.c_str(), nullptr, 0), 0);
-    EXPECT_EQ(devcfg_load_vlan(nullptr, "vlan1", &vlan, why, sizeof why), 0);
-    EXPECT_EQ(devcfg_load_vlan(&cfg, "vlan1", nullptr, why, sizeof why), 0);
-    EXPECT_STREQ(why, "no struct given");
+    EXPECT_EQ(cfg.file_.memory, nullptr);
 }
 
 } // namespace

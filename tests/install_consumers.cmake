@@ -7,7 +7,8 @@
 #    pkg-config with an rpath to the prefix (and one on a header that the
 #    installed gen-c writes), and a C++ program built through find_package
 #    must all start and read the example file; every per-call
-#    manual page must open with man -l from another folder.
+#    manual page must open with man -l from another folder, and
+#    bash-completion must load the completion for the moved tool.
 # 2. Configures this source again with an absolute library folder, installs
 #    it, and builds and runs the C program through its pkg-config file.
 set(expected "Living Room 1500\n")
@@ -19,15 +20,20 @@ function(must_succeed what)
   endif()
 endfunction()
 
-# Runs with LD_LIBRARY_PATH unset: the files' own run paths must do. A build
-# without them (RUN_PATHS off) installs for the system's library folder,
-# which a scratch prefix is not: there LD_LIBRARY_PATH names the folder.
-function(run_installed program expected)
+# Every installed program runs with LD_LIBRARY_PATH unset: the files' own
+# run paths must do. A build without them (RUN_PATHS off, as a distribution
+# builds) installs for the system's library folder, which a scratch prefix is
+# not: there LD_LIBRARY_PATH names the folder. Sets loader_path in the caller.
+macro(installed_loader_path)
   if(RUN_PATHS)
     set(loader_path --unset=LD_LIBRARY_PATH)
   else()
     set(loader_path LD_LIBRARY_PATH=${libdir})
   endif()
+endmacro()
+
+function(run_installed program expected)
+  installed_loader_path()
   execute_process(COMMAND ${CMAKE_COMMAND} -E env ${loader_path} ${program} ${ARGN}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0 OR NOT out STREQUAL "${expected}")
@@ -57,7 +63,8 @@ endfunction()
 # schema: the installed headers and library are all that it needs.
 function(build_gen_c_consumer tool pcdir libdir into)
   file(COPY ${SOURCE}/tests/consumers/gen_c DESTINATION ${into})
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH
+  installed_loader_path()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${loader_path}
       ${tool} gen-c ${SCHEMA} devcfg
     OUTPUT_FILE ${into}/gen_c/devcfg.h RESULT_VARIABLE status ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
@@ -95,6 +102,38 @@ run_installed(${prefix}/${BINDIR}/brelconfig "Living Room\n" get ${EXAMPLE} wire
 build_c_consumer(${libdir}/pkgconfig ${libdir} ${WORK})
 if(GENERATOR_BUILT)
   build_gen_c_consumer(${prefix}/${BINDIR}/brelconfig ${libdir}/pkgconfig ${libdir} ${WORK})
+endif()
+
+# The bash completion, loaded by bash-completion's own loader as a user's
+# bash loads it (XDG_DATA_DIRS naming the prefix's data folder, as a profile
+# does for a prefix of one's own), completes the moved tool's commands.
+if(IS_ABSOLUTE "${COMPLETIONSDIR}")
+  set(completion ${COMPLETIONSDIR}/brelconfig)
+else()
+  set(completion ${prefix}/${COMPLETIONSDIR}/brelconfig)
+endif()
+if(NOT EXISTS ${completion})
+  message(FATAL_ERROR "no bash completion installed at ${completion}")
+endif()
+if(BASH_COMPLETION AND COMPLETIONSDIR MATCHES "^(.*)/bash-completion/completions$")
+  file(WRITE ${WORK}/complete.sh [=[
+source "$1" || exit 1
+__load_completion brelconfig || { echo "the loader finds no completion"; exit 1; }
+complete -p brelconfig
+COMP_LINE="$2 "
+COMP_POINT=${#COMP_LINE}
+_brelconfig brelconfig "" "$2"
+echo "${COMPREPLY[*]}"
+]=])
+  installed_loader_path()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${loader_path}
+      XDG_DATA_DIRS=${prefix}/${CMAKE_MATCH_1} BASH_COMPLETION_USER_DIR=${WORK}/none
+      ${BASH} ${WORK}/complete.sh ${BASH_COMPLETION} ${prefix}/${BINDIR}/brelconfig
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR NOT out MATCHES "complete -F _brelconfig brelconfig\n.*get show .*rename-section")
+    message(FATAL_ERROR "the installed completion gave status ${status}, '${out}', errors '${err}'")
+  endif()
+  message(STATUS "bash-completion loads ${completion}: ${out}")
 endif()
 
 file(COPY ${SOURCE}/tests/consumers/cxx DESTINATION ${WORK})

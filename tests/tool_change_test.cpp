@@ -1210,7 +1210,7 @@ TEST(ToolChangeSchema, RefusesWhatTheSchemaDoesNotAllowAndWritesNothing)
          "unset: network lan_mtu: section \"network\": required key \"lan_mtu\" is missing " + at + "4)\n"},
         {"the section \"\" removed with its required key", good,
          {"unset", "--schema", s, "FILE", "", "model"}, 3,
-         "unset:  model: section \"\": required key \"model\" is missing " + at + "2)\n"},
+         "unset:  model: section \"\" is missing: required key \"model\" " + at + "2)\n"},
         {"a key that is not required removed", good, {"unset", "--schema", s, "FILE", "network", "proto"},
          0, "", replaced(good, "proto = dhcp\n", "")},
         {"a required key of a pattern's section that stays", good,
@@ -1250,7 +1250,7 @@ TEST(ToolChangeSchema, RefusesWhatTheSchemaDoesNotAllowAndWritesNothing)
              "4)\n"
              "FILE:3: key \"mtu6\" in section \"network\" is not in the schema (" + s + ")\n"
              "FILE:4: section \"vpn\" is not in the schema (" + s + ")\n"
-             "FILE: section \"\": required key \"model\" is missing " + at + "2)\n"},
+             "FILE: section \"\" is missing: required key \"model\" " + at + "2)\n"},
         {"an old file mended under --strict", "[network]\nlan_mtu = 15OO\n",
          {"merge", "--strict", "--schema", s, "FILE", "-"}, 0, "",
          "model = br\n[network]\nlan_mtu = 1500\n", "model = br\n[network]\nlan_mtu = 1500\n"},

@@ -1087,8 +1087,8 @@ TEST(ToolCheckSchema, EachViolationNamesTheFilesLineAndTheSchemasLine)
         values + ":4: key \"lan_ip\" in section \"network\": \"10.0.0.256\" is not an IPv4 address (" + s + ":6)\n";
     const std::string missing_err =
         missing + ":2: section \"network\": required key \"lan_mtu\" is missing (" + s + ":5)\n" +
-        missing + ": section \"\": required key \"model\" is missing (" + s + ":2)\n" +
-        missing + ": section \"wireless\": required key \"ssid\" is missing (" + s + ":9)\n";
+        missing + ": section \"\" is missing: required key \"model\" (" + s + ":2)\n" +
+        missing + ": section \"wireless\" is missing: required key \"ssid\" (" + s + ":9)\n";
     // Section by section: each key in file order, then the required keys
     // that are missing.
     const std::string vlan10_err =
@@ -1167,7 +1167,7 @@ TEST(ToolCheckSchema, EachSectionIsJudgedByItsOwnSchemaSection)
         conf + ":15: key \"addr\" in section \"wan1_6\": \"10.0.0.1\" is not an IPv6 address (" + s + ":8)\n" +
         conf + ":17: warning: section \"lan\" is not in the schema [unknown-section]\n";
     const std::string absent_findings =
-        absent + ": section \"b\": required key \"first\" is missing (" + s + ":13)\n";
+        absent + ": section \"b\" is missing: required key \"first\" (" + s + ":13)\n";
     expect_cases({
         {{"check", "--warn", "--schema", s, conf}, {"", findings, 3},
          expected{"", without_lines(findings), 3}},
@@ -1350,8 +1350,8 @@ TEST(ToolExportSchema, ExportsWhatTheSchemaNamesTypedAndDefaulted)
         {{"export", "--schema", s, conf, ""}, {"model='BR 210'\n", "", 0}},
         {{"export", "--schema", s, conf, "vlan10"}, {"id='10'\nname='#guests '\n", "", 0}},
         {{"export", "--schema", s, conf, "vlan20"},
-         {"", conf + ": section \"vlan20\": required key \"id\" is missing (" + s + ":10)\n", 3},
-         expected{"", conf + ": section \"vlan20\": required key \"id\" is missing (" + s + ")\n", 3}},
+         {"", conf + ": section \"vlan20\" is missing: required key \"id\" (" + s + ":10)\n", 3},
+         expected{"", conf + ": section \"vlan20\" is missing: required key \"id\" (" + s + ")\n", 3}},
         {{"export", "--schema", s, bad, "network"},
          {"", bad + ":2: key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000 (" + s + ":4)\n", 3},
          expected{"", bad + ": key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000 (" + s + ")\n", 3}},
@@ -1448,7 +1448,8 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
         "       brelconfig recover | pending [--journal DIR]\n"
         "       brelconfig confirm [--journal DIR] ID\n"
         "       brelconfig rollback [--journal DIR] [ID]\n" +
-        std::string(BRELCONFIG_GENERATOR ? "       brelconfig gen-c SCHEMA NAME\n" : "") +
+        std::string(BRELCONFIG_GENERATOR ? "       brelconfig gen-c [--schema-name TEXT] SCHEMA NAME\n"
+                                         : "") +
         "       brelconfig --help | --version\n";
     const auto wrong = [&usage](const std::string &what) -> expected {
         return {"", "brelconfig: " + what + "\n" + usage, 64};
@@ -1619,7 +1620,22 @@ TEST(ToolGenC, RefusesNamesThatCollideOrThatCCannotHold)
                               "for itself"},
         {"[s]\n5ghz = int\n", ":2: key \"5ghz\" in section \"s\" makes no C name: 5ghz starts with a digit"},
         {"[5ghz]\nx = int\n", ": section \"5ghz\" makes no C name: 5ghz starts with a digit"},
-        {"[*]\nx = int\n", ": section \"*\" makes no C name: it has nothing but '*'"},
+        {"[*]\nx = int\n", ": section \"*\" makes no C name: it has nothing but '*' and separators"},
+        {"[-*_]\nx = int\n", ": section \"-*_\" makes no C name: it has nothing but '*' and separators"},
+        {"# nothing\n", ": names no key, which makes no C header"},
+        // A pattern's name loses its '*' and the separators beside it.
+        {"[vlan_*]\nid = int\n[vlan*]\nid = int\n",
+         ": section \"vlan*\" makes the C name cfg_vlan, as section \"vlan_*\" does"},
+        {"[*-wan]\nx = int\n[wan]\nx = int\n",
+         ": section \"wan\" makes the C name cfg_wan, as section \"*-wan\" does"},
+        // Its array and count in struct cfg, its section's name in each element.
+        {"vlan_count = int\n[vlan*]\nid = int\n",
+         ": section \"vlan*\" makes the C name vlan_count, as key \"vlan_count\" in section \"\" "
+         "does (line 1)"},
+        {"[vlan*]\nsection_ = int\n", ":2: key \"section_\" in section \"vlan*\" makes the C name "
+                                       "section_, which the header uses itself"},
+        {"[s]\nsize_t = int\n", ":2: key \"size_t\" in section \"s\" makes the C name size_t, which "
+                                 "the header uses itself"},
         // A wrong schema, as every --schema says it.
         {"[n]\nmtu = rnage(1,2)\n", ":2: key \"mtu\": unknown type \"rnage\""},
     };
@@ -1644,13 +1660,44 @@ TEST(ToolGenC, RefusesNamesThatCollideOrThatCCannotHold)
         EXPECT_EQ(got.err, "brelconfig: " + s + reason + "\n");
         EXPECT_EQ(got.status, 64);
     }
-    // Members of two structs are apart.
-    const std::string s = scratch_file("gen_c_good.schema", "[s]\nk = text\n[t]\nk = text\n");
+    // Members of two structs are apart, and so are a section's and a
+    // pattern's of the same C name.
+    const std::string s = scratch_file("gen_c_good.schema", "[s]\nk = text\n[t]\nk = text\n"
+                                                            "[t_*_v6]\nk = text\n");
     const outcome written = run({"gen-c", s, "cfg"});
     EXPECT_EQ(written.status, 0);
     EXPECT_EQ(written.err, "");
     EXPECT_EQ(written.out.rfind("/*\n * cfg.h: typed configuration from " + s + ", written by\n", 0), 0u)
         << written.out;
+    EXPECT_NE(written.out.find("struct cfg_t_v6 *t_v6; /* the [t_*_v6] sections"), std::string::npos);
+}
+
+// The loader's messages name the schema by its file name, which a daemon's
+// log can show, not by the path that the build machine gave gen-c; or as
+// --schema-name says.
+TEST(ToolGenC, TheLoaderNamesTheSchemaByItsFileNameOrAsTold)
+{
+    if (!BRELCONFIG_GENERATOR) {
+        GTEST_SKIP() << "this build has no gen-c";
+    }
+    const std::string s = scratch_file("gen_c_named.schema", "[s]\nk = text\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string shown;
+    } cases[] = {
+        {{"gen-c", s, "cfg"}, "gen_c_named.schema"},
+        {{"gen-c", "--schema-name", "/usr/share/router/\"cfg\".schema", s, "cfg"},
+         "/usr/share/router/\\\"cfg\\\".schema"},
+        {{"gen-c", "--schema-name=\x1b", s, "cfg"}, "\\\\x1b"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shown);
+        const outcome got = run(c.args);
+        EXPECT_EQ(got.status, 0);
+        EXPECT_EQ(got.err, "");
+        EXPECT_NE(got.out.find("cfg_sections_, 1, \"" + c.shown + "\"};\n"), std::string::npos)
+            << got.out;
+    }
 }
 
 TEST(ToolGenC, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
@@ -1666,6 +1713,8 @@ TEST(ToolGenC, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
         {{"gen-c", s}, "gen-c needs SCHEMA NAME"},
         {{"gen-c", s, "cfg", "x"}, "unexpected operand 'x'"},
         {{"gen-c", "--out", s, "cfg"}, "unknown option '--out'"},
+        {{"gen-c", "--schema-name"}, "--schema-name needs TEXT"},
+        {{"gen-c", "--schema-name=a", "--schema-name=b", s, "cfg"}, "'--schema-name' given twice"},
         {{"gen-c", s, "dev-cfg"}, "NAME 'dev-cfg' holds a byte other than A-Z, a-z, 0-9 and _"},
         {{"gen-c", s, "1cfg"}, "NAME '1cfg' starts with a digit"},
         {{"gen-c", s, ""}, "NAME '' is empty"},

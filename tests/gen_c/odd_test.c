@@ -2,8 +2,8 @@
 /* The header that gen-c writes for odd.schema (gen_c_headers.cmake writes
  * it at test time, then builds and runs this from the source folder):
  * names that C cannot hold as they stand, texts that literals and comments
- * must escape, a key before any section, and two patterns that a name can
- * match. Plain C99, as a daemon uses the header. */
+ * must escape, a key before any section, two patterns that a name can
+ * match, and patterns' arrays. Plain C99, as a daemon uses the header. */
 #include "oddcfg.h"
 
 #include <stdio.h>
@@ -70,44 +70,58 @@ static void names_and_texts(const char *path)
     check(oddcfg_load(&cfg, path, why, sizeof why) == 0 &&
               says(why, path,
                    "key \"top-level\" in section \"\": \"6\" is not an integer in "
-                   "-5..5 (tests/gen_c/odd.schema:3)"),
+                   "-5..5 (odd.schema:4)"),
           why);
     oddcfg_free(&cfg);
 }
 
-/* A name that two patterns match is the first one's, and a name that a
-   section of the schema has is that section's, as check finds them. */
+/* Each pattern's sections fill its array in the file's order. A name that
+   two patterns match is the first one's, and a name that a section of the
+   schema has is that section's, as check finds them. */
 static void patterns(const char *path)
 {
     struct oddcfg cfg = {0};
-    struct oddcfg__wan wan = {0};
-    struct oddcfg_vlan vlan = {0};
     char why[512];
 
-    write_file(path, "[vlan-wan]\nvid = 8080\n[x-wan]\nkind = static\nmask = none\n"
-                     "[y-wan]\nmask = 10.0.0\n");
+    write_file(path, "[x-wan]\nkind = static\nmask = none\n[vlan-wan]\nvid = 8080\n"
+                     "[wan_a_v6]\nprefix = 64\n[z-wan]\nmask = 10.0.0.1\n[vlan0]\nvid = 0\n"
+                     "[x-wan]\nmore = 1\n[w-wan]\nkind = dhcp\n");
     check(oddcfg_load(&cfg, path, why, sizeof why) == 1, why);
-    check(oddcfg_load__wan(&cfg, "x-wan", &wan, why, sizeof why) == 1, why);
-    check(wan.has_kind && wan.kind == oddcfg__wan_kind_static, "x-wan's kind");
-    check(wan.mask != NULL && strcmp(wan.mask, "none") == 0, "x-wan's mask");
-    check(oddcfg_load_vlan(&cfg, "vlan-wan", &vlan, why, sizeof why) == 1 && vlan.vid == 8080, why);
-    check(oddcfg_load__wan(&cfg, "vlan-wan", &wan, why, sizeof why) == 0 &&
-              says(why, path,
-                   "section \"vlan-wan\" is not one of the [*-wan] sections "
-                   "(tests/gen_c/odd.schema)"),
-          why);
-    check(oddcfg_load_vlan(&cfg, "vlan0", &vlan, why, sizeof why) == 0 &&
-              says(why, path,
-                   "section \"vlan0\" is not one of the [vlan*] sections "
-                   "(tests/gen_c/odd.schema)"),
-          why);
-    check(oddcfg_load__wan(&cfg, "y-wan", &wan, why, sizeof why) == 0 &&
+    check(cfg.wan_count == 3, "three [*-wan] sections");
+    if (cfg.wan_count == 3) {
+        check(strcmp(cfg.wan[0].section_, "x-wan") == 0, "x-wan first");
+        check(cfg.wan[0].has_kind && cfg.wan[0].kind == oddcfg_wan_kind_static, "x-wan's kind");
+        check(cfg.wan[0].mask != NULL && strcmp(cfg.wan[0].mask, "none") == 0, "x-wan's mask");
+        check(strcmp(cfg.wan[1].section_, "z-wan") == 0, "z-wan second");
+        check(!cfg.wan[1].has_kind && strcmp(cfg.wan[1].mask, "10.0.0.1") == 0, "z-wan's keys");
+        check(strcmp(cfg.wan[2].section_, "w-wan") == 0 && cfg.wan[2].mask == NULL &&
+                  cfg.wan[2].kind == oddcfg_wan_kind_dhcp,
+              "w-wan's keys");
+    }
+    check(cfg.vlan_count == 1 && strcmp(cfg.vlan[0].section_, "vlan-wan") == 0 &&
+              cfg.vlan[0].vid == 8080,
+          "vlan-wan is the first pattern's");
+    check(cfg.wan_v6_count == 1 && cfg.wan_v6[0].prefix == 64, "wan_a_v6");
+    check(cfg.vlan0.has_vid && cfg.vlan0.vid == 0, "vlan0 is its own section's");
+
+    write_file(path, "[y-wan]\nmask = 10.0.0\n");
+    check(oddcfg_load(&cfg, path, why, sizeof why) == 0 &&
               says(why, path,
                    "key \"mask\" in section \"y-wan\": \"10.0.0\" is not an IPv4 "
-                   "address or one of none (tests/gen_c/odd.schema:15)"),
+                   "address or one of none (odd.schema:16)"),
           why);
-    check(oddcfg_load__wan(&cfg, "z-wan", &wan, why, sizeof why) == 1, why);
-    check(!wan.has_kind && wan.mask == NULL, "z-wan: nothing");
+    write_file(path, "[vlan0]\nvid = 1\n");
+    check(oddcfg_load(&cfg, path, why, sizeof why) == 0 &&
+              says(why, path,
+                   "key \"vid\" in section \"vlan0\": \"1\" is not an integer in 0..0 "
+                   "(odd.schema:13)"),
+          why);
+    write_file(path, "[wan_b_v6]\nother = 1\n");
+    check(oddcfg_load(&cfg, path, why, sizeof why) == 0 &&
+              says(why, path,
+                   "section \"wan_b_v6\": required key \"prefix\" is missing (odd.schema:18)"),
+          why);
+    check(cfg.wan_count == 3 && strcmp(cfg.wan[1].mask, "10.0.0.1") == 0, "the last good kept");
     oddcfg_free(&cfg);
 }
 

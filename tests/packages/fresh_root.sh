@@ -5,12 +5,13 @@
 # try-on-fresh-debian tool makes one:
 #   .../try-on-fresh-debian tests/packages/fresh_root.sh
 # It installs what builds the packages (scripts/install-deps --package),
-# builds them natively and for mipsel (nocheck: the suite has its own
-# workflows), then:
+# builds them natively with their checks, as a distribution does (so that
+# list must hold every Build-Depends), and for mipsel (nocheck: the suite
+# cannot run on the build machine there), then:
 # - installs the native ones with apt-get install ./*.deb, and requires that
 #   the tool reads the shipped example, that a C program builds through
-#   pkg-config and a CMake project through find_package and both run, and
-#   that the manual pages are there;
+#   pkg-config and a CMake project through find_package and both run, that
+#   the manual pages are there, and that the bash completion completes;
 # - purges them and requires that every file and folder they brought is gone;
 # - unpacks the mipsel ones with dpkg -x, requires MIPS32 o32 objects, and
 #   runs the tool under qemu-mipsel.
@@ -36,8 +37,8 @@ build() {
   (cd "$into/src" && dpkg-buildpackage -us -uc -b "$@" >"$into/build.log" 2>&1) ||
     { tail -40 "$into/build.log"; fail "dpkg-buildpackage $* failed"; }
 }
-step "dpkg-buildpackage -us -uc -b -Pnocheck"
-build native -Pnocheck
+step "dpkg-buildpackage -us -uc -b"
+build native
 step "dpkg-buildpackage -us -uc -b -amipsel -Pcross,nocheck"
 build mipsel -amipsel -Pcross,nocheck
 
@@ -82,6 +83,11 @@ for page in man1/brelconfig.1 man3/brelconfig.3 man3/config_open.3 man3/config_g
   [[ -s /usr/share/man/$page.gz ]] || fail "no manual page /usr/share/man/$page.gz"
 done
 echo "manual pages: brelconfig(1), brelconfig(3) and the calls' links"
+completion=/usr/share/bash-completion/completions/brelconfig
+# shellcheck disable=SC2016 # the script's own expansions
+expect "the bash completion" "wireless" bash -c 'source "$1" &&
+  COMP_LINE="brelconfig get $2 w" && COMP_POINT=${#COMP_LINE} && _brelconfig &&
+  echo "${COMPREPLY[*]}"' _ $completion $example
 
 step "apt-get purge"
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${packages[@]}" >/dev/null

@@ -94,8 +94,9 @@ void write_comment_text(std::FILE *out, string_view text) noexcept
 
 class header_writer {
 public:
-    header_writer(std::FILE *out, const schema &rules, string_view name) noexcept
-        : out_(out), rules_(rules), name_(name)
+    header_writer(std::FILE *out, const schema &rules, string_view name,
+                  string_view shown) noexcept
+        : out_(out), rules_(rules), name_(name), shown_(shown)
     {
     }
 
@@ -112,11 +113,6 @@ public:
         tables();
         free_function();
         load_function();
-        for (std::size_t s = 0; s < rules_.section_count; ++s) {
-            if (rules_.sections[s].pattern) {
-                pattern_function(s);
-            }
-        }
         std::fprintf(out_, "#ifdef __cplusplus\n}\n#endif\n\n#endif /* %.*s */\n",
                      int(guard.size()), guard.data());
     }
@@ -146,14 +142,6 @@ private:
         std::fwrite(bytes.view().data(), 1, bytes.view().size(), out_);
     }
 
-    // NAME_load_PATTERN, for a pattern section.
-    void load_name(string_view pattern) noexcept
-    {
-        prefix();
-        std::fputs("_load_", out_);
-        schema_part(pattern, true);
-    }
-
     void schema_part(string_view text, bool pattern) noexcept
     {
         byte_buffer bytes;
@@ -165,7 +153,7 @@ private:
     void section_title(string_view section) noexcept
     {
         if (section.empty()) {
-            std::fputs("before any section:", out_);
+            std::fputs("before any section", out_);
             return;
         }
         std::putc('[', out_);
@@ -206,36 +194,37 @@ private:
                      " *\n",
                      size, n.data(), size, n.data(), size, n.data(), size, n.data());
         std::fprintf(out_,
-                     " * %.*s_load reads the file through libbrelconfig and judges every key that\n"
-                     " * the schema names, as `brelconfig check --schema` does: 1 when the file\n"
-                     " * passes; else 0, with *cfg as it was and why holding the first of check's\n"
-                     " * messages in the schema's order, less the file's line (the library tells\n"
-                     " * no lines). On a loaded cfg it is a reload: a failure keeps the last good\n"
+                     " * %.*s_load reads one version of the file, through libbrelconfig and\n"
+                     " * the parser library, and judges it as `brelconfig check --schema` does:\n"
+                     " * 1 when the file passes; else 0, with *cfg as it was and why holding the\n"
+                     " * first of check's messages, less the file's line (the library tells no\n"
+                     " * lines). On a loaded cfg it is a reload: a failure keeps the last good\n"
                      " * configuration whole. A key that the file lacks takes its default;\n"
                      " * without one, a text is NULL and another member's has_KEY is false. The\n"
-                     " * texts stay valid until the next successful %.*s_load or %.*s_free. why\n"
-                     " * is written as snprintf writes (why_size 0 writes nothing).\n",
+                     " * texts and arrays stay valid until the next successful %.*s_load or\n"
+                     " * %.*s_free. why is written as snprintf writes (why_size 0 writes\n"
+                     " * nothing).\n",
                      size, n.data(), size, n.data(), size, n.data());
         if (any_pattern()) {
-            std::fputs(
-                " *\n * The library cannot list the sections of a file, so the sections of a\n"
-                " * pattern are read one at a time, by the name that the caller gives:\n",
-                out_);
+            std::fputs(" *\n * The sections of a pattern fill an array, in the file's order, each\n"
+                       " * element with its section's name in section_:\n",
+                       out_);
             for (std::size_t s = 0; s < rules_.section_count; ++s) {
                 const schema_section &section = rules_.sections[s];
                 if (section.pattern) {
                     std::fputs(" *     [", out_);
                     write_comment_text(out_, section.name);
-                    std::fputs("]  ", out_);
-                    load_name(section.name);
-                    std::fputs("(&cfg, name, &out, why, sizeof why)\n", out_);
+                    std::fputs("]  cfg.", out_);
+                    schema_part(section.name, true);
+                    std::fputs("[i], i from 0 to cfg.", out_);
+                    schema_part(section.name, true);
+                    std::fputs("_count - 1\n", out_);
                 }
             }
         }
-        std::fputs(
-            " *\n * Needs brelconfig's headers and libbrelconfig.so.0 (-lbrelconfig); C99 or\n"
-            " * C++.\n */\n",
-            out_);
+        std::fputs(" *\n * Needs brelconfig's headers, libbrelconfig.so.0 and libbrelparser.so\n"
+                   " * (-lbrelconfig -lbrelparser); C99 or C++.\n */\n",
+                   out_);
     }
 
     // One enum per one-of key, its words in their order.
@@ -356,21 +345,43 @@ private:
                 std::fputs(";\n", out_);
             }
         }
-        std::fputs("    config_typed_file file_; /* what the texts belong to */\n};\n\n", out_);
+        for (std::size_t s = 0; s < rules_.section_count; ++s) {
+            const schema_section &section = rules_.sections[s];
+            if (section.pattern) {
+                std::fputs("    struct ", out_);
+                c_name(section.name, true);
+                std::fputs(" *", out_);
+                schema_part(section.name, true);
+                std::fputs("; /* the [", out_);
+                write_comment_text(out_, section.name);
+                std::fputs("] sections, in the file's order */\n    size_t ", out_);
+                schema_part(section.name, true);
+                std::fputs("_count;\n", out_);
+            }
+        }
+        std::fputs("    config_typed_file file_; /* what the texts and arrays live in */\n};\n\n",
+                   out_);
     }
 
+    // The members of section s's struct: a pattern's section_ first, then
+    // a member per key.
     void keys_of(std::size_t s) noexcept
     {
         const schema_section &section = rules_.sections[s];
         const std::size_t end = section.first_key + section.key_count;
+        constexpr string_view name_member = "    const char *section_;";
         // The comments in a column, but for the longest declarations.
         constexpr std::size_t widest = 40;
-        std::size_t width = 0;
+        std::size_t width = section.pattern ? name_member.size() : 0;
         for (std::size_t k = section.first_key; k < end; ++k) {
             byte_buffer line;
             declaration(line, section, rules_.keys[k]);
             const std::size_t size = line.view().size();
             width = size > width && size <= widest ? size : width;
+        }
+        if (section.pattern) {
+            std::fprintf(out_, "%.*s%*s/* its name in the file */\n", int(name_member.size()),
+                         name_member.data(), int(width - name_member.size()) + 1, "");
         }
         for (std::size_t k = section.first_key; k < end; ++k) {
             member(s, rules_.keys[k], width);
@@ -411,7 +422,7 @@ private:
             if (k == 0 || std::strcmp(key.name->section, rules_.keys[k - 1].name->section) != 0) {
                 std::fputs("    /* ", out_);
                 section_title(key.name->section);
-                std::fputs(" */\n", out_);
+                std::fputs(key.name->section[0] == '\0' ? ": */\n" : " */\n", out_);
             }
             std::fputs("    {", out_);
             write_literal(out_, key.name->key);
@@ -420,33 +431,37 @@ private:
             std::fprintf(out_, ", %d, %lu}%s\n", key.required ? 1 : 0, key.name->line,
                          k + 1 < rules_.names.count ? "," : "");
         }
-        std::fputs("};\n\n", out_);
-        const bool patterns = any_pattern();
-        if (patterns) {
-            std::fputs("/* The sections, which decide which one governs a name. */\n"
-                       "static const char *const ",
-                       out_);
-            prefix();
-            std::fputs("_sections_[] = {", out_);
-            for (std::size_t s = 0; s < rules_.section_count; ++s) {
-                std::fputs(s == 0 ? "" : ", ", out_);
-                write_literal(out_, rules_.sections[s].name);
+        std::fputs("};\n\n/* The sections, in the schema's order, which decides the one that\n"
+                   "   governs a name: name, first key, keys, a pattern's element. */\n"
+                   "static const config_typed_schema_section ",
+                   out_);
+        prefix();
+        std::fputs("_sections_[] = {\n", out_);
+        for (std::size_t s = 0; s < rules_.section_count; ++s) {
+            const schema_section &section = rules_.sections[s];
+            std::fputs("    {", out_);
+            write_literal(out_, section.name);
+            std::fprintf(out_, ", %zu, %zu, ", section.first_key, section.key_count);
+            if (section.pattern) {
+                std::fputs("sizeof(struct ", out_);
+                c_name(section.name, true);
+                std::putc(')', out_);
+            } else {
+                std::putc('0', out_);
             }
-            std::fputs("};\n\n", out_);
+            std::fprintf(out_, "}%s /* %zu */\n", s + 1 < rules_.section_count ? "," : "", s);
         }
-        std::fputs("static const config_typed_schema ", out_);
+        std::fputs("};\n\nstatic const config_typed_schema ", out_);
         prefix();
         std::fputs("_schema_ = {", out_);
         prefix();
         std::fputs("_types_, ", out_);
-        write_literal(out_, rules_.shown);
-        if (patterns) {
-            std::fputs(", ", out_);
-            prefix();
-            std::fprintf(out_, "_sections_, %zu};\n\n", rules_.section_count);
-        } else {
-            std::fputs(", NULL, 0};\n\n", out_);
-        }
+        prefix();
+        std::fputs("_keys_, ", out_);
+        prefix();
+        std::fprintf(out_, "_sections_, %zu, ", rules_.section_count);
+        write_literal(out_, shown_);
+        std::fputs("};\n\n", out_);
     }
 
     void free_function() noexcept
@@ -473,24 +488,18 @@ private:
         return false;
     }
 
-    // The reads of section s's keys into next, the struct being filled.
-    void reads(std::size_t s) noexcept
+    // The reads of section s's keys into the struct at target ("next.",
+    // "next.network.", "next.vlan[i]."), each line after indent.
+    void reads(std::size_t s, string_view target, string_view indent) noexcept
     {
         const schema_section &section = rules_.sections[s];
-        const bool nested = section.name[0] != '\0' && !section.pattern;
+        const auto put = [this](string_view text) { std::fwrite(text.data(), 1, text.size(), out_); };
         for (std::size_t k = section.first_key; k < section.first_key + section.key_count; ++k) {
             const schema_key &key = rules_.keys[k];
             const held h = held_as(rules_.types.nodes[key.type].kind);
-            const auto member = [&](const char *before) {
-                std::fputs(before, out_);
-                if (nested) {
-                    schema_part(section.name, false);
-                    std::putc('.', out_);
-                }
-            };
-            std::fputs("    ", out_);
+            put(indent);
             if (has_presence(rules_, key)) {
-                member("next.");
+                put(target);
                 std::fputs("has_", out_);
                 schema_part(key.name->key, false);
                 std::fputs(" = ", out_);
@@ -499,14 +508,16 @@ private:
             prefix();
             std::fprintf(out_, "_keys_[%zu], ", k);
             if (h == held::word) {
-                std::fputs("&word);\n    ", out_);
-                member("next.");
+                std::fputs("&word);\n", out_);
+                put(indent);
+                put(target);
                 schema_part(key.name->key, false);
                 std::fputs(" = (enum ", out_);
                 c_name(section.name, section.pattern, key.name->key);
                 std::fputs(")word;\n", out_);
             } else {
-                member("&next.");
+                std::putc('&', out_);
+                put(target);
                 schema_part(key.name->key, false);
                 std::fputs(");\n", out_);
             }
@@ -526,7 +537,10 @@ private:
         std::fputs(" next;\n    config_typed_reader r;\n", out_);
         bool word = false;
         for (std::size_t s = 0; s < rules_.section_count; ++s) {
-            word = word || (!rules_.sections[s].pattern && has_word(s));
+            word = word || has_word(s);
+        }
+        if (any_pattern()) {
+            std::fputs("    size_t i;\n", out_);
         }
         if (word) {
             std::fputs("    int word;\n", out_);
@@ -535,65 +549,61 @@ private:
                    "\"no struct ",
                    out_);
         prefix();
-        std::fputs(" given\");\n    }\n    memset(&next, 0, sizeof next);\n"
-                   "    if (!config_typed_open(&r, &",
-                   out_);
+        std::fputs(" given\");\n    }\n    if (!config_typed_open(&r, &", out_);
         prefix();
-        std::fputs("_schema_, path, &next.file_, why, why_size)) {\n        return 0;\n    }\n",
+        std::fputs("_schema_, path, why, why_size)) {\n        return 0;\n    }\n"
+                   "    memset(&next, 0, sizeof next);\n",
                    out_);
         for (std::size_t s = 0; s < rules_.section_count; ++s) {
-            if (rules_.sections[s].pattern) {
+            const schema_section &section = rules_.sections[s];
+            if (section.pattern) {
                 continue;
             }
-            std::fputs("    config_typed_section(&r, ", out_);
-            write_literal(out_, rules_.sections[s].name);
-            std::fputs(");\n", out_);
-            reads(s);
+            std::fprintf(out_, "    config_typed_section(&r, %zu); /* ", s);
+            section_title(section.name);
+            std::fputs(" */\n", out_);
+            byte_buffer target;
+            target.append("next.");
+            if (section.name[0] != '\0') {
+                append_c_name(target, section.name, false);
+                target.append('.');
+            }
+            reads(s, target.view(), "    ");
         }
-        std::fputs("    if (!config_typed_finish(&r, &next.file_, &cfg->file_)) {\n"
-                   "        return 0;\n    }\n    *cfg = next;\n    return 1;\n}\n\n",
-                   out_);
-    }
-
-    void pattern_function(std::size_t s) noexcept
-    {
-        const schema_section &section = rules_.sections[s];
-        std::fputs("/* Reads section, one of the [", out_);
-        write_comment_text(out_, section.name);
-        std::fputs("] sections, from the file that cfg holds:\n"
-                   "   1, else 0 with why said and *out as it was. The texts are cfg's. */\n"
-                   "static inline int ",
-                   out_);
-        load_name(section.name);
-        std::fputs("(const struct ", out_);
-        prefix();
-        std::fputs(" *cfg, const char *section,\n    struct ", out_);
-        c_name(section.name, true);
-        std::fputs(" *out, char *why, size_t why_size)\n{\n    struct ", out_);
-        c_name(section.name, true);
-        std::fputs(" next;\n    config_typed_reader r;\n", out_);
-        if (has_word(s)) {
-            std::fputs("    int word;\n", out_);
+        for (std::size_t s = 0; s < rules_.section_count; ++s) {
+            const schema_section &section = rules_.sections[s];
+            if (!section.pattern) {
+                continue;
+            }
+            byte_buffer array;
+            append_c_name(array, section.name, true);
+            const string_view a = array.view();
+            const int size = int(a.size());
+            std::fputs("    next.", out_);
+            schema_part(section.name, true);
+            std::fputs(" = (struct ", out_);
+            c_name(section.name, true);
+            std::fprintf(out_,
+                         " *)config_typed_elements(&r, %zu, &next.%.*s_count);\n"
+                         "    for (i = 0; i < next.%.*s_count; ++i) {\n"
+                         "        config_typed_element(&r, %zu, i, &next.%.*s[i].section_);\n",
+                         s, size, a.data(), size, a.data(), s, size, a.data());
+            byte_buffer target;
+            target.append("next.");
+            target.append(a);
+            target.append("[i].");
+            reads(s, target.view(), "        ");
+            std::fputs("    }\n", out_);
         }
-        std::fputs(
-            "\n    if (cfg == NULL || out == NULL) {\n"
-            "        return config_typed_refuse(why, why_size, \"no struct given\");\n    }\n"
-            "    memset(&next, 0, sizeof next);\n    config_typed_begin(&r, &",
-            out_);
-        prefix();
-        std::fprintf(out_,
-                     "_schema_, &cfg->file_, why, why_size);\n"
-                     "    config_typed_pattern(&r, section, %zu);\n",
-                     s);
-        reads(s);
-        std::fputs("    if (!config_typed_end(&r)) {\n        return 0;\n    }\n    *out = next;\n"
-                   "    return 1;\n}\n\n",
+        std::fputs("    config_typed_finish(&r, &next.file_, &cfg->file_);\n"
+                   "    *cfg = next;\n    return 1;\n}\n\n",
                    out_);
     }
 
     std::FILE *out_;
     const schema &rules_;
     string_view name_;
+    string_view shown_; // the schema's name in the loader's messages
 };
 
 } // namespace
@@ -617,7 +627,8 @@ const char *unusable_prefix(string_view name) noexcept
     return nullptr;
 }
 
-int write_c_header(std::FILE *out, const schema &rules, string_view name) noexcept
+int write_c_header(std::FILE *out, const schema &rules, string_view name,
+                   string_view shown) noexcept
 {
     c_prefix prefix{name, {}};
     for (const char c : name) {
@@ -631,6 +642,6 @@ int write_c_header(std::FILE *out, const schema &rules, string_view name) noexce
     if (const int status = check_c_names(rules, prefix); status != 0) {
         return status;
     }
-    header_writer(out, rules, name).write(prefix.guard.view());
+    header_writer(out, rules, name, shown).write(prefix.guard.view());
     return 0;
 }

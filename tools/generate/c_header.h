@@ -16,9 +16,11 @@
 const char *unusable_prefix(std::string_view name) noexcept;
 
 // Writes the header for rules (loaded from the schema shown as rules.shown)
-// with name as its NAME, which must be usable: 0, else the usage status
-// after one line on standard error, with nothing written, when the
-// schema's names make no header that compiles.
-int write_c_header(std::FILE *out, const schema &rules, std::string_view name) noexcept;
+// with name as its NAME, which must be usable, and shown as the schema's
+// name in the loader's messages: 0, else the usage status after one line
+// on standard error, with nothing written, when the schema's names make no
+// header that compiles.
+int write_c_header(std::FILE *out, const schema &rules, std::string_view name,
+                   std::string_view shown) noexcept;
 
 #endif

@@ -85,19 +85,21 @@ public:
             const std::size_t scope = section.name[0] == '\0' ? 1 : 2 + s;
             if (section.name[0] != '\0') {
                 begin(0);
-                if (section.pattern) {
-                    text_.append("_load");
-                    part(section.name, true);
-                    end(origin::section, s);
-                    begin(0);
-                }
                 part(section.name, section.pattern);
                 end(origin::section, s);
-                if (!section.pattern) {
-                    begin(1, false);
-                    part(section.name, false);
-                    end(origin::section, s);
-                }
+                begin(1, false);
+                part(section.name, section.pattern);
+                end(origin::section, s);
+            }
+            if (section.pattern) {
+                // The array's count beside it, and the element's name.
+                begin(1, false);
+                part(section.name, true);
+                text_.append("_count");
+                end(origin::section, s);
+                begin(scope, false);
+                text_.append("section_");
+                end(origin::header);
             }
             for (std::size_t k = section.first_key; k < section.first_key + section.key_count;
                  ++k) {
@@ -352,7 +354,7 @@ const char *unusable_member(string_view name, string_view guard) noexcept
     if (kept_by_c(name)) {
         return "the C name %s, which C or C++ keeps for itself";
     }
-    if (name == guard || name == "int32_t" || name == "config_typed_file") {
+    if (name == guard || name == "int32_t" || name == "size_t" || name == "config_typed_file") {
         return "the C name %s, which the header uses itself";
     }
     return nullptr;
@@ -360,22 +362,60 @@ const char *unusable_member(string_view name, string_view guard) noexcept
 
 void append_c_name(byte_buffer &out, string_view schema_name, bool pattern) noexcept
 {
-    for (const char c : schema_name) {
-        if (!pattern || c != '*') {
+    if (!pattern) {
+        for (const char c : schema_name) {
             out.append(name_byte(c));
         }
+        return;
+    }
+    const auto separator = [](char c) { return c == '*' || name_byte(c) == '_'; };
+    const std::size_t size = schema_name.size();
+    bool begun = false;
+    for (std::size_t i = 0; i < size;) {
+        if (!separator(schema_name[i])) {
+            out.append(schema_name[i]);
+            begun = true;
+            ++i;
+            continue;
+        }
+        // A run of separators: as it is without a '*'; with one, none at
+        // either end and one '_' inside.
+        std::size_t end = i;
+        bool star = false;
+        while (end < size && separator(schema_name[end])) {
+            star = star || schema_name[end] == '*';
+            ++end;
+        }
+        if (!star) {
+            for (; i < end; ++i) {
+                out.append('_');
+            }
+        } else if (begun && end < size) {
+            out.append('_');
+        }
+        i = end;
     }
 }
 
 int check_c_names(const schema &rules, const c_prefix &prefix) noexcept
 {
-    // A pattern of nothing but '*' leaves no name for its struct.
+    if (rules.section_count == 0) {
+        std::fprintf(stderr, "%s: %s: names no key, which makes no C header\n", program,
+                     rules.shown);
+        return exit_status::usage;
+    }
+    // A pattern of nothing but '*' and separators leaves no name for its
+    // struct.
     for (std::size_t s = 0; s < rules.section_count; ++s) {
         const schema_section &section = rules.sections[s];
-        if (section.pattern && std::strspn(section.name, "*") == std::strlen(section.name)) {
+        byte_buffer name;
+        if (section.pattern) {
+            append_c_name(name, section.name, true);
+        }
+        if (section.pattern && name.view().empty() && !name.failed()) {
             std::fprintf(stderr, "%s: %s: section ", program, rules.shown);
             write_quoted(stderr, section.name);
-            std::fputs(" makes no C name: it has nothing but '*'\n", stderr);
+            std::fputs(" makes no C name: it has nothing but '*' and separators\n", stderr);
             return exit_status::usage;
         }
     }

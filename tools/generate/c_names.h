@@ -6,12 +6,18 @@
 // scope.
 //
 //   struct NAME             members: the keys of section "" (and has_KEY),
-//                           one per exact section, file_
+//                           one per exact section, a pattern's array
+//                           PATTERN and its PATTERN_count, file_
 //   struct NAME_SECTION     members: the keys (and has_KEY); a pattern's
-//                           SECTION is its name without '*'
+//                           section_ first
 //   enum NAME_SECTION_KEY   one-of, its words NAME_SECTION_KEY_WORD (the
 //                           section "" adds no part)
-//   NAME_load, NAME_free, NAME_load_PATTERN, and the header's tables
+//   NAME_load, NAME_free, and the header's tables
+//
+// A pattern's SECTION is its name without its '*': a run of separators
+// ('_' and the bytes written as '_') with a '*' in it is left out at
+// either end and written as one '_' inside, so that [vlan_*] gives
+// NAME_vlan, [*-wan] NAME_wan and [wan_*_v6] NAME_wan_v6.
 #ifndef BRELCONFIG_TOOL_C_NAMES_H
 #define BRELCONFIG_TOOL_C_NAMES_H
 
@@ -44,7 +50,7 @@ bool kept_by_c(std::string_view name) noexcept;
 const char *unusable_member(std::string_view name, std::string_view guard) noexcept;
 
 // Writes a schema name as C writes it: every byte outside [A-Za-z0-9_] as
-// '_'; for a pattern, without its '*'.
+// '_'; for a pattern, without its '*' (above).
 void append_c_name(byte_buffer &out, std::string_view schema_name, bool pattern) noexcept;
 
 // Checks every name that the header for rules would make: 0, else the

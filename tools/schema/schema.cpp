@@ -181,10 +181,15 @@ void write_verdict(std::FILE *out, const schema &rules, const judgement &j, bool
         std::fputs("section ", out);
         write_quoted(out, j.file_section);
     }
-    if (said == verdict::missing) {
+    if (said == verdict::missing || said == verdict::section_missing) {
+        // " is missing" after the section for a section, after the key for
+        // a key: the tool's one copy of each text.
+        const char *const missing = " is missing";
+        const bool key = said == verdict::missing;
+        std::fputs(key ? "" : missing, out);
         std::fputs(": required key ", out);
         write_quoted(out, j.key->name->key);
-        std::fputs(" is missing", out);
+        std::fputs(key ? missing : "", out);
     } else if (said != verdict::not_of_type) {
         std::fputs(" is not in the schema", out);
     } else {
@@ -298,7 +303,14 @@ void judge_run(const schema &rules, const schema_section &governing, section_run
             present = std::strcmp(e->key, name) == 0;
         }
         if (key.required && !present) {
-            sink.found({verdict::missing, &governing, &key, section, name, nullptr}, line);
+            // Without entries the section itself is missing: one finding.
+            const bool absent = run.begin == run.end;
+            sink.found({absent ? verdict::section_missing : verdict::missing, &governing, &key,
+                        section, name, nullptr},
+                       line);
+            if (absent) {
+                return;
+            }
         }
     }
 }

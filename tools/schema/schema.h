@@ -84,7 +84,8 @@ enum class verdict : unsigned char {
     unknown_section,
     unknown_key,
     not_of_type,
-    missing, // a required key
+    missing,         // a required key
+    section_missing, // a section, not a pattern, with a required key (the first)
 };
 
 struct judgement {
@@ -105,6 +106,7 @@ judgement judge_entry(const schema &rules, const char *section, const char *key,
 //   key "K" in section "S" is not in the schema
 //   section "S" is not in the schema
 //   section "S": required key "K" is missing
+//   section "S" is missing: required key "K"
 // named is false where the place names the key already.
 void write_verdict(std::FILE *out, const schema &rules, const judgement &j, bool named) noexcept;
 
@@ -138,7 +140,8 @@ protected:
 
 // Hands sink each entry of run (a section's entries, or none) that departs
 // from governing, the schema section that governs the section, and each
-// required key that run lacks, at line.
+// required key that run lacks, at line; for a run of none, the section
+// missing, once, at its first required key.
 void judge_run(const schema &rules, const schema_section &governing, section_run run,
                const char *section, unsigned long line, schema_sink &sink) noexcept;
 
@@ -146,7 +149,8 @@ void judge_run(const schema &rules, const schema_section &governing, section_run
 // the parser tells them) and its source lines, and hands sink each way in
 // which it departs from the schema: every entry, the required keys of each
 // section, a section that the schema does not name, and a section with
-// required keys that the file lacks (line 0). false when memory ran out.
+// required keys that the file lacks (line 0, once, for its first required
+// key). false when memory ran out.
 bool walk_file(const schema &rules, const listing &file, const source_file &source,
                schema_sink &sink) noexcept;
 

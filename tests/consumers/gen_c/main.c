@@ -1,7 +1,7 @@
 /* SPDX-License-Identifier: MIT */
 /* A daemon built on what an install holds alone: the header that the
    installed gen-c writes for device.schema, compiled with pkg-config's
-   flags and linked with them, -lbrelconfig and nothing else. */
+   flags and linked with them (-lbrelconfig -lbrelparser) and nothing else. */
 #include "devcfg.h"
 
 #include <stdio.h>
