@@ -1444,8 +1444,9 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
         "       brelconfig merge [CHANGE-OPTION]... [--keep | --replace] FILE CHANGES\n"
         "       brelconfig remove-section [CHANGE-OPTION]... FILE SECTION...\n"
         "       brelconfig rename-section [CHANGE-OPTION]... FILE OLD NEW\n"
-        "       brelconfig batch [--schema-for FILE=SCHEMA]... [CHANGE-OPTION]... < LINES\n"
-        "       brelconfig recover | pending [--journal DIR]\n"
+        "       brelconfig batch [--schema-for FILE=SCHEMA]... [CHANGE-OPTION]...\n"
+        "       brelconfig recover [--journal DIR]\n"
+        "       brelconfig pending [--journal DIR]\n"
         "       brelconfig confirm [--journal DIR] ID\n"
         "       brelconfig rollback [--journal DIR] [ID]\n" +
         std::string(BRELCONFIG_GENERATOR ? "       brelconfig gen-c [--schema-name TEXT] SCHEMA NAME\n"
