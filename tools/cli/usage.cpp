@@ -9,6 +9,7 @@
 #include "program.h"
 
 #include <cstdarg>
+#include <string_view>
 
 namespace {
 
@@ -155,6 +156,12 @@ constexpr char help_end[] =
 constexpr auto usage_text = joined_text(usage_every_build, build_usage, usage_end);
 constexpr auto help_text = joined_text(help_every_build, build_help, help_end);
 
+// The device's tool, whose flash counts every byte, prints the interface
+// that scripts rely on, the usage and the exit statuses; what each command
+// and option does is brelconfig(1)'s, read on the build machine.
+constexpr bool full_help = BRELCONFIG_FULL_HELP;
+constexpr std::size_t statuses_at = std::string_view(help_end).find("\nExit status:");
+
 } // namespace
 
 void print_usage(std::FILE *out) noexcept
@@ -164,7 +171,12 @@ void print_usage(std::FILE *out) noexcept
 
 void print_help(std::FILE *out) noexcept
 {
-    std::fputs(help_text.data(), out);
+    if constexpr (full_help) {
+        std::fputs(help_text.data(), out);
+    } else {
+        std::fputs("\nWhat each command and option does: brelconfig(1).\n", out);
+        std::fputs(help_end + statuses_at, out);
+    }
 }
 
 namespace {
