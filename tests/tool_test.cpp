@@ -1546,6 +1546,12 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
     const outcome help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("\nExit status:\n  0   done\n"), std::string::npos);
+    if (!BRELCONFIG_FULL_HELP) {
+        // The device's: the usage, the exit statuses, and where the rest is.
+        EXPECT_EQ(help.out.substr(usage.size(), 52), "\nWhat each command and option does: brelconfig(1).\n\n");
+        return;
+    }
     // Every rule, as --help lists it, is one that --no-warn takes.
     for (const char *rule : {"key-with-blank", "continuation", "broken-header", "inline-comment",
                              "key-case", "include", "stray-quote", "unknown-section", "unknown-key"}) {
@@ -1557,7 +1563,10 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
                                "--schema SCHEMA", "sections FILE", "keys FILE SECTION", "set FILE",
                                "unset FILE", "merge FILE CHANGES", "--keep", "--replace",
                                "remove-section FILE SECTION", "rename-section FILE OLD NEW",
-                               "--report", "--changed-sections", "Examples:", "Exit status"}) {
+                               "--report", "--changed-sections", "batch", "--schema-for FILE=SCHEMA",
+                               "recover", "confirm ID", "rollback [ID]", "pending",
+                               "--confirm-within SECONDS", "--reload COMMAND", "--journal DIR",
+                               "Examples:", "Exit status"}) {
         EXPECT_NE(help.out.find(listed), std::string::npos) << listed;
     }
     EXPECT_EQ(help.out.find("  gen-c SCHEMA NAME ") != std::string::npos, bool(BRELCONFIG_GENERATOR));
