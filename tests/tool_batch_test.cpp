@@ -531,6 +531,15 @@ TEST(ToolJournal, AFolderOrRecordThatOthersMayWriteIsRefusedAndNeverRun)
     ::stat(p.journal.c_str(), &journal);
     EXPECT_EQ(journal.st_mode & 07777, 0700u);
     if (::geteuid() == 0) {
+        // Another user's folder: refused by what needs it; a change to one
+        // file goes on without it.
+        ASSERT_EQ(::chown(p.journal.c_str(), 65534, 65534), 0);
+        const outcome foreign = run({"recover"});
+        EXPECT_EQ(foreign.status, 77);
+        EXPECT_EQ(foreign.err, "brelconfig: " + p.journal + ": not its caller's own: refused, and nothing in it run\n");
+        EXPECT_EQ(run({"batch"}, "set " + f.dns + " dns server 1.1.1.1\nset " + f.fw + " fw rule x\n").status, 77);
+        EXPECT_EQ(run({"set", f.dns, "dns", "server", "1.1.1.1"}).status, 0);
+        ASSERT_EQ(::chown(p.journal.c_str(), 0, 0), 0);
         // Another user's record, in root's folder: refused all the same.
         ::unlink(ran.c_str());
         put(pending, record_text({"F" + f.net, "C0", "Snet", "W90 0", "Rtouch " + ran}));

@@ -114,7 +114,7 @@ int commit_run::prepare(bool &again) noexcept
         }
     }
     transaction_ = o_.confirm || file_count_ > 1;
-    int status = folder_.open(o_.journal, transaction_);
+    int status = folder_.open(o_.journal, transaction_, !transaction_);
     if (status == 0 && folder_.present()) {
         status = folder_.lock(true);
         status = status != 0 ? status : recover(folder_, recovered_);

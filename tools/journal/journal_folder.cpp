@@ -30,7 +30,7 @@ journal_folder::~journal_folder()
     }
 }
 
-int journal_folder::open(const char *option, bool make) noexcept
+int journal_folder::open(const char *option, bool make, bool optional) noexcept
 {
     const char *from_environment = std::getenv("BRELCONFIG_JOURNAL");
     path_ = option != nullptr                                           ? option
@@ -42,15 +42,15 @@ int journal_folder::open(const char *option, bool make) noexcept
     struct stat info {};
     if (fd_ < 0 || ::fstat(fd_, &info) != 0) {
         missing_ = errno == ENOENT;
-        if (!make && (missing_ || errno == EACCES)) {
+        if (!make && (missing_ || (optional && errno == EACCES))) {
             return 0;
         }
         say(shown(), "cannot open the journal folder: %s", std::strerror(errno));
         return errno == EACCES ? exit_status::not_permitted : exit_status::not_written;
     }
-    // Another user's records are none of its caller's business, unless it
-    // needs the folder.
-    int status = !make && info.st_uid != ::geteuid() ? -1 : refuse_unsafe(shown(), info.st_uid, info.st_mode);
+    // Another user's records are none of a change's business that needs
+    // no record of its own.
+    int status = optional && info.st_uid != ::geteuid() ? -1 : refuse_unsafe(shown(), info.st_uid, info.st_mode);
     // Others may not even read what it holds.
     if (status == 0 && (info.st_mode & 077) != 0 && ::fchmod(fd_, 0700) != 0) {
         status = exit_status::not_permitted;

@@ -27,10 +27,11 @@ public:
 
     // Opens the folder that option (--journal, or null) names, making it
     // when make says so: 0, or the exit status after one line on standard
-    // error. Without make, a folder that does not exist, or that is another
-    // user's, is none (present() is false): a change that needs no record
-    // goes on without one, as a user's own file beside root's records does.
-    int open(const char *option, bool make) noexcept;
+    // error. A folder that does not exist is none (present() is false); so,
+    // where optional, is one that is another user's or that its caller may
+    // not enter: a change that needs no record goes on without one, as a
+    // user's own file beside root's records does.
+    int open(const char *option, bool make, bool optional = false) noexcept;
     bool present() const noexcept { return fd_ >= 0; }
 
     // Waits for the folder's lock, exclusive or shared: 0, or the exit

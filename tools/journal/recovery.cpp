@@ -141,9 +141,11 @@ int step_files(const journal_record &r, file_step step) noexcept
                 }
                 continue;
             }
+            if (step == file_step::discard) {
+                ::unlink(new_path);
+            }
             const bool ok = step == file_step::forward ? ::rename(new_path, f.path) == 0
-                            : step != file_step::back  ? (step == file_step::discard && ::unlink(new_path) == 0) |
-                                                            (::unlink(old_path) == 0)
+                            : step != file_step::back  ? ::unlink(old_path) == 0
                             : f.made                   ? ::unlink(f.path) == 0
                                                        : ::rename(old_path, f.path) == 0;
             if (!ok && errno != ENOENT && step <= file_step::back) {
