@@ -187,6 +187,14 @@ void kill_waiter(const std::string &journal, const std::string &id)
     wait_for_waiter(journal, id);
 }
 
+std::string trimmed(std::string text)
+{
+    while (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    return text;
+}
+
 // The first line of a usage error, without the usage after it.
 std::string first_line(const std::string &text)
 {
@@ -280,6 +288,35 @@ TEST(ToolBatch, AllLinesMakeOneCommitOfEveryFileTheyName)
     EXPECT_EQ(again.out, "unchanged " + f.net + "\n");
     // A batch of no lines is no change.
     EXPECT_EQ(run({"batch", "--report"}, "# nothing\n\n").out, "");
+}
+
+// Files on different file systems, and the journal on a third: each new
+// version is written and renamed on its file's own (a tmpfs here, which
+// needs root to mount).
+TEST(ToolBatch, FilesOnDifferentFileSystemsCommitAsOne)
+{
+    const place p("file_systems");
+    const device_files f(p);
+    const std::string mounted = p.root + "/tmpfs";
+    fs::create_directories(mounted);
+    const outcome mount = spawn({"mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", mounted});
+    if (mount.status != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << mount.err;
+    }
+    const std::string other = put(mounted + "/dhcp.conf", "[dhcp]\nrange = 100-200\n");
+    fs::create_directories(mounted + "/journal");
+    const outcome got = run({"batch", "--journal", mounted + "/journal", "--confirm-within", "3600"},
+                            "set " + f.net + " net addr 10.0.0.1\nset " + other + " dhcp range 50-60\n");
+    EXPECT_EQ(got.status, 0) << got.err;
+    const std::string id = got.out.substr(0, 16);
+    EXPECT_EQ(read_text(other), "[dhcp]\nrange = 50-60\n");
+    EXPECT_EQ(read_text(f.net), net_new);
+    EXPECT_EQ(run({"rollback", "--journal", mounted + "/journal", id}).status, 0);
+    wait_for_waiter(mounted + "/journal", id);
+    EXPECT_EQ(read_text(other), "[dhcp]\nrange = 100-200\n");
+    EXPECT_EQ(read_text(f.net), net_old);
+    EXPECT_EQ(entries(mounted), (names{"dhcp.conf", "journal"}));
+    spawn({"umount", mounted});
 }
 
 // Two spellings of one file are one file: one commit of it, both changes
@@ -479,9 +516,20 @@ TEST(ToolJournal, RecoveryEndsWhatAKilledChangeLeft)
         EXPECT_EQ(read_text(f.dns), "[dns]\nserver = 1.1.1.1\n");
         EXPECT_EQ(entries(p.b), (names{".fw.conf.brelconfig-" + an_id, "fw.conf"}));
     }
-    // Put right by hand, as the manual says.
+    // A rollback's record damaged alike: refused, its command never run.
     ::unlink(commit.c_str());
     ::unlink(beside(f.fw, an_id).c_str());
+    const std::string pending = p.journal + "/" + an_id + ".pending";
+    const std::string ran = p.root + "/ran";
+    const std::string to_confirm = record_text({"F" + f.fw, "C0", "Sfw", "W90 0", "Rtouch " + ran});
+    put(pending, to_confirm.substr(0, to_confirm.size() - 1));
+    got = run({"recover"});
+    EXPECT_EQ(got.status, 2);
+    EXPECT_TRUE(got.err.starts_with("brelconfig: " + pending + ": damaged: ")) << got.err;
+    EXPECT_EQ(run({"confirm", an_id}).status, 2);
+    EXPECT_FALSE(fs::exists(ran));
+    // Put right by hand, as the manual says.
+    ::unlink(pending.c_str());
     got = run({"set", f.dns, "dns", "server", "2.2.2.2"});
     EXPECT_EQ(got.status, 0) << got.err;
 }
@@ -665,6 +713,17 @@ TEST(ToolConfirm, RollbackRestoresEveryFileAndReloads)
         << late.err;
     EXPECT_EQ(run({"rollback"}).status, 1);
     EXPECT_EQ(run({"rollback"}).err, "brelconfig: no change awaits confirmation\n");
+    // One command alone awaits confirmation as a batch does.
+    const outcome one = run({"set", "--confirm-within", "3600", f.dns, "dns", "server", "9.9.9.10"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    const std::string one_id = trimmed(one.out);
+    const std::string listed = run({"pending"}).out;
+    EXPECT_TRUE(listed.starts_with(one_id + " ") && listed.ends_with(" " + f.dns + "\n")) << listed;
+    EXPECT_EQ(run({"set", f.dns, "dns", "server", "1.1.1.1"}).status, 4);
+    EXPECT_EQ(run({"rollback", one_id}).status, 0);
+    wait_for_waiter(p.journal, one_id);
+    EXPECT_EQ(read_text(f.dns), dns_old);
+    EXPECT_EQ(entries(p.a), (names{"dns.conf", "net.conf"}));
     // A reload command that fails: the change is made all the same, and the
     // status says so.
     const outcome failed = run({"set", "--reload", "exit 3", f.net, "net", "addr", "1.2.3.4"});
