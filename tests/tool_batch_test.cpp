@@ -316,7 +316,8 @@ TEST(ToolBatch, FilesOnDifferentFileSystemsCommitAsOne)
     EXPECT_EQ(read_text(other), "[dhcp]\nrange = 100-200\n");
     EXPECT_EQ(read_text(f.net), net_old);
     EXPECT_EQ(entries(mounted), (names{"dhcp.conf", "journal"}));
-    spawn({"umount", mounted});
+    // Lazily: the waiter's last descriptors close after its lock.
+    spawn({"umount", "-l", mounted});
 }
 
 // Two spellings of one file are one file: one commit of it, both changes
@@ -1250,7 +1251,8 @@ int main(int argc, char **argv)
     std::signal(SIGPIPE, SIG_IGN);
     const int status = RUN_ALL_TESTS();
     if (status == 0) {
-        fs::remove_all(scratch);
+        std::error_code ignored;
+        fs::remove_all(scratch, ignored);
     }
     return status;
 }
