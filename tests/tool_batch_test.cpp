@@ -13,6 +13,7 @@
 // system log of its own (BRELCONFIG_SYSLOG), a socket that it reads.
 #include "scratch_file.h"
 #include "spawn_captured.h"
+#include "strace_sweep.h"
 
 #include <gtest/gtest.h>
 
@@ -1004,35 +1005,16 @@ TEST(ToolBatchRace, BatchesAndSetsOnOverlappingFilesLoseNothing)
 // strace's count of each system call that one run of the tool makes.
 std::map<std::string, int> count_calls(const std::vector<std::string> &args, const std::string &input)
 {
-    const std::string summary = scratch + "/calls.txt";
-    std::vector<std::string> words{strace, "-f", "-c", "-o", summary};
-    words.insert(words.end(), tool_command.begin(), tool_command.end());
+    std::vector<std::string> words = tool_command;
     words.insert(words.end(), args.begin(), args.end());
-    const outcome got = spawn(words, input);
-    EXPECT_EQ(got.status, 0) << got.err;
-    std::map<std::string, int> calls;
-    std::istringstream lines(read_text(summary));
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words_of(line);
-        std::vector<std::string> w;
-        for (std::string word; words_of >> word;) {
-            w.push_back(word);
-        }
-        // "% time seconds usecs/call calls [errors] syscall"
-        if (w.size() >= 5 && std::isdigit(static_cast<unsigned char>(w[0][0])) && w.back() != "total" &&
-            w.back() != "execve") { // strace starts the tool with it: no injection reaches that one
-            calls[w.back()] = std::stoi(w[3]);
-        }
-    }
-    return calls;
+    return strace_counts(strace, words, scratch + "/calls.txt", input);
 }
 
 std::vector<std::string> traced(const std::string &options, const std::vector<std::string> &args)
 {
-    std::vector<std::string> words{strace, "-f", "-o", "/dev/null", "-e", options};
-    words.insert(words.end(), tool_command.begin(), tool_command.end());
+    std::vector<std::string> words = tool_command;
     words.insert(words.end(), args.begin(), args.end());
-    return words;
+    return strace_run(strace, options, words);
 }
 
 int total(const std::map<std::string, int> &calls)
