@@ -109,7 +109,7 @@ void fuzz_sections(std::string_view text, std::string_view list, const store_mod
         }
     }
     byte_buffer out;
-    const edit_result result = edit_sections(text, changes.data(), changes.size(), rename, out);
+    const edit_result result = edit_sections(text, changes.data(), changes.size(), rename, false, out);
     if (result.status == edit_status::no_such_section || result.status == edit_status::section_exists) {
         return;
     }

@@ -65,13 +65,18 @@ namespace {
 std::vector<std::string> tool_command;
 const std::string schema = "device.schema";
 
+outcome tool(const std::vector<std::string> &args)
+{
+    std::vector<std::string> words = tool_command;
+    words.insert(words.end(), args.begin(), args.end());
+    return spawn(words);
+}
+
 // With --warn, so that a file's warnings show, which fail neither check
 // nor the loader.
 outcome check(const std::string &path)
 {
-    std::vector<std::string> words = tool_command;
-    words.insert(words.end(), {"check", "--warn", "--schema", schema, path});
-    return spawn(words);
+    return tool({"check", "--warn", "--schema", schema, path});
 }
 
 // The keys that a file must have.
@@ -255,11 +260,12 @@ TEST(GenC, AFileThatDoesNotLoadSaysSo)
     const struct {
         std::string path;
         std::string why;
+        int checked; // check's exit status
     } cases[] = {
-        {missing, missing + ": does not load: No such file or directory"},
-        {syntax, syntax + ": does not load"},
-        {repeat, repeat + ": does not load"},
-        {testing::TempDir(), testing::TempDir() + ": does not load"},
+        {missing, missing + ": does not load: No such file or directory", 66},
+        {syntax, syntax + ": does not load", 2},
+        {repeat, repeat + ": does not load", 2},
+        {testing::TempDir(), testing::TempDir() + ": does not load", 2},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
@@ -268,7 +274,7 @@ TEST(GenC, AFileThatDoesNotLoadSaysSo)
         EXPECT_EQ(devcfg_load(&cfg, c.path.c_str(), why, sizeof why), 0);
         EXPECT_EQ(why, c.why);
         EXPECT_EQ(cfg.file_.memory, nullptr);
-        EXPECT_EQ(check(c.path).status, 2);
+        EXPECT_EQ(check(c.path).status, c.checked);
     }
 }
 
@@ -323,6 +329,71 @@ TEST(GenC, MembersTakeTheFilesValueOrTheDefaultTyped)
     ASSERT_EQ(devcfg_load(&cfg, none.c_str(), why, sizeof why), 1) << why;
     EXPECT_EQ(cfg.vlan, nullptr);
     EXPECT_EQ(cfg.vlan_count, 0u);
+    devcfg_free(&cfg);
+}
+
+// One reading of a typed value for get --schema, export --schema and the
+// loader: "0022" under port is 22 for all three (not 18, as dash's
+// $((...)) reads 0022), "on" under bool is 1. Each row: the value stored
+// (none: the default), what get prints and export exports, and whether the
+// loader's member holds the same.
+TEST(GenC, GetExportAndTheLoaderReadEachTypedValueAlike)
+{
+    using agrees = bool (*)(const devcfg &, const std::string &);
+    const struct {
+        const char *section;
+        const char *key;
+        const char *stored; // null: absent
+        std::string printed;
+        agrees loaded;
+    } rows[] = {
+        {"network", "lan_mtu", "01400", "1400",
+         [](const devcfg &c, const std::string &p) { return std::to_string(c.network.lan_mtu) == p; }},
+        {"network", "dhcp_server", "on", "1",
+         [](const devcfg &c, const std::string &p) { return (c.network.dhcp_server ? "1" : "0") == p; }},
+        {"network", "ipv6", nullptr, "0",
+         [](const devcfg &c, const std::string &p) { return (c.network.ipv6 ? "1" : "0") == p; }},
+        {"network", "dhcp_lease_seconds", nullptr, "43200",
+         [](const devcfg &c, const std::string &p) { return std::to_string(c.network.dhcp_lease_seconds) == p; }},
+        {"wireless", "enabled", "true", "1",
+         [](const devcfg &c, const std::string &p) { return (c.wireless.enabled ? "1" : "0") == p; }},
+        {"wireless", "tx_power_dbm", "2e1", "20",
+         [](const devcfg &c, const std::string &p) { return c.wireless.tx_power_dbm == std::stof(p); }},
+        {"wireless", "ssid", "Office", "Office",
+         [](const devcfg &c, const std::string &p) { return c.wireless.ssid == p; }},
+        {"logging", "remote_port", "0022", "22",
+         [](const devcfg &c, const std::string &p) { return std::to_string(c.logging.remote_port) == p; }},
+        {"logging", "rotate", "+7", "7",
+         [](const devcfg &c, const std::string &p) { return std::to_string(c.logging.rotate) == p; }},
+        {"time", "utc_offset_hours", "-03", "-3",
+         [](const devcfg &c, const std::string &p) { return std::to_string(c.time.utc_offset_hours) == p; }},
+        {"time", "drift_ppm", "-12.3750", "-12.375",
+         [](const devcfg &c, const std::string &p) { return c.time.drift_ppm == std::stof(p); }},
+    };
+    std::string text = "model = BR-210\n"
+                       "[network]\nhostname = router\nlan_address = 192.168.1.1\nlan_netmask = 255.255.255.0\n";
+    std::string section = "network";
+    for (const auto &r : rows) {
+        if (r.stored != nullptr) {
+            text += (section != r.section ? "[" + std::string(r.section) + "]\n" : "") + r.key + " = " +
+                    r.stored + "\n";
+            section = r.section;
+        }
+    }
+    const std::string path = write_file("gen_c_typed_values.conf", text);
+    struct devcfg cfg = {};
+    char why[512];
+    ASSERT_EQ(devcfg_load(&cfg, path.c_str(), why, sizeof why), 1) << why;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.section) + " " + r.key);
+        const outcome got = tool({"get", "--schema", schema, path, r.section, r.key});
+        EXPECT_EQ(got.out, r.printed + "\n");
+        EXPECT_EQ(got.status, 0) << got.err;
+        const outcome exported = tool({"export", "--schema", schema, path, r.section});
+        EXPECT_NE(("\n" + exported.out).find("\n" + std::string(r.key) + "='" + r.printed + "'\n"), std::string::npos)
+            << exported.out;
+        EXPECT_TRUE(r.loaded(cfg, r.printed));
+    }
     devcfg_free(&cfg);
 }
 

@@ -239,6 +239,24 @@ TEST(Parser, OnlyReadableRegularFilesAreRead)
     fs::remove(fifo);
 }
 
+// A daemon closes its standard input: the file it reads is then descriptor
+// 0, which must be closed after the read like any other.
+TEST(Parser, ADescriptorZeroIsClosedAfterTheRead)
+{
+    const std::vector<fs::path> files = cases_in(fixtures / "good");
+    ASSERT_FALSE(files.empty()) << fixtures;
+    const int saved = ::dup(STDIN_FILENO);
+    ASSERT_GE(saved, 0);
+    ::close(STDIN_FILENO);
+    const int loaded = brelparser_opencfg(files.front().c_str());
+    brelparser_closecfg();
+    const bool zero_closed = ::fcntl(STDIN_FILENO, F_GETFD) < 0;
+    ::dup2(saved, STDIN_FILENO);
+    ::close(saved);
+    EXPECT_NE(loaded, 0) << describe_error();
+    EXPECT_TRUE(zero_closed);
+}
+
 TEST(Parser, FileThatReportsNoSizeIsStillReadWhole)
 {
     // /proc files report size 0; their lines read as keys without values.

@@ -337,7 +337,7 @@ TEST(ToolBatch, TwoSpellingsOfOneFileAreOneFile)
     const outcome refused =
         run({"batch", "--schema-for", p.a + "/./net.conf=" + schema}, "set " + f.dns + " dns server x\nset " + other + " net mask 255.0.0.x\n");
     EXPECT_EQ(refused.status, 3);
-    EXPECT_EQ(refused.err, "-:2: " + other + ": net mask: \"255.0.0.x\" is not an IPv4 address (" + schema + ":3)\n");
+    EXPECT_EQ(refused.err, "-:2: " + other + ": key \"mask\" in section \"net\": \"255.0.0.x\" is not an IPv4 address (" + schema + ":3)\n");
     EXPECT_EQ(read_text(f.dns), dns_old);
 }
 
@@ -349,7 +349,8 @@ TEST(ToolBatch, AnyLineThatFailsWritesNothing)
 {
     const place p("refused");
     const device_files f(p);
-    const std::string schema = put(p.root + "/fw.schema", "[fw]\nrule = text\nport = port\n[dhcp]\nrange = text\n");
+    const std::string schema = put(p.root + "/fw.schema", "[fw]\nrule = text\nport = port\n[dhcp]\nrange = text\n"
+                                                          "[vlan*]\nid = int required\nports = text required\n");
     const std::string good = "set NET net addr 10.0.0.1\nset DNS dns server 10.0.0.53\n";
     const struct {
         std::vector<std::string> options;
@@ -373,20 +374,24 @@ TEST(ToolBatch, AnyLineThatFailsWritesNothing)
          "brelconfig: -:3: merge cannot read CHANGES from standard input: the lines are there\n"},
         {{}, good + "set - net addr 2\n", 64, "brelconfig: -:3: set cannot change standard input\n"},
         {{"extra"}, good, 64, "brelconfig: unexpected operand 'extra'\n"},
-        {{"--schema-for", "FW"}, good, 64, "brelconfig: --schema-for 'FW' is not FILE=SCHEMA\n"},
+        {{"--schema-for", "FW"}, good, 64, "brelconfig: --schema-for \"FW\" is not FILE=SCHEMA\n"},
         {{"--strict"}, good, 64, "brelconfig: --strict needs --schema or --schema-for\n"},
-        {{"--confirm-within", "ninety"}, good, 64, "brelconfig: --confirm-within 'ninety' is not a number of seconds\n"},
+        {{"--confirm-within", "ninety"}, good, 64, "brelconfig: --confirm-within \"ninety\" is not a number of seconds\n"},
         // After the lines are read: the changes themselves.
         {{}, good + "unset FW fw nosuch\n", 1, ""},
-        {{}, good + "unset " + p.b + "/missing.conf s k\n", 2, "brelconfig: -:3: " + p.b + "/missing.conf: No such file or directory\n"},
+        {{}, good + "unset " + p.b + "/missing.conf s k\n", 66, "brelconfig: -:3: " + p.b + "/missing.conf: No such file or directory\n"},
         {{}, good + "set FW 'f]w' rule x\n", 3,
          "brelconfig: -:3: FW: section \"f]w\" cannot be written in the file syntax: it holds ']'\n"},
         {{"--schema-for", "FW=" + schema}, good + "set FW fw port 99999\n", 3,
-         "-:3: FW: fw port: \"99999\" is not a port (1..65535) (" + schema + ":3)\n"},
+         "-:3: FW: key \"port\" in section \"fw\": \"99999\" is not a port (1..65535) (" + schema + ":3)\n"},
         {{}, good + "set --schema " + schema + " FW fw port 0\n", 3,
-         "-:3: FW: fw port: \"0\" is not a port (1..65535) (" + schema + ":3)\n"},
+         "-:3: FW: key \"port\" in section \"fw\": \"0\" is not a port (1..65535) (" + schema + ":3)\n"},
         {{"--schema", schema}, "set FW fw rule x\nset FW fw gateway x\n", 3,
-         "-:2: FW: fw gateway: key \"gateway\" in section \"fw\" is not in the schema (" + schema + ")\n"},
+         "-:2: FW: key \"gateway\" in section \"fw\" is not in the schema (" + schema + ")\n"},
+        // A line that makes a section without a required key: each line is
+        // judged as its command would be.
+        {{"--schema-for", "FW=" + schema}, good + "set FW vlan30 id 30\nset FW vlan30 ports eth0\n", 3,
+         "-:3: FW: section \"vlan30\": required key \"ports\" is missing (" + schema + ":8)\n"},
         {{"--schema-for", "FW=" + schema}, good + "merge FW " + put(p.root + "/bad.conf", "[fw]\nport = 0\n") + "\n", 3,
          "-:3: " + p.root + "/bad.conf:2: key \"port\" in section \"fw\": \"0\" is not a port (1..65535) (" + schema + ":3)\n"},
     };
@@ -404,6 +409,36 @@ TEST(ToolBatch, AnyLineThatFailsWritesNothing)
         EXPECT_EQ(entries(p.a), (names{"dns.conf", "net.conf"}));
         EXPECT_EQ(entries(p.b), (names{"fw.conf"}));
         EXPECT_EQ(entries(p.journal), names{});
+    }
+}
+
+// A line with --if-exists removes what is there and finds no fault in what
+// is not: a key, a section, a file, its folder; a file that it leaves as it
+// was is reported so. The same lines without it refuse the batch.
+TEST(ToolBatch, IfExistsInALineRemovesWhatIsThere)
+{
+    const place p("if_exists");
+    const device_files f(p);
+    const std::string missing = p.b + "/missing.conf";
+    const std::string no_folder = p.root + "/none/f.conf";
+    const std::string lines = "unset --if-exists NET net nosuch net mask\n"
+                              "remove-section --if-exists FW nosuch\n"
+                              "unset --if-exists " + missing + " s k\n"
+                              "remove-section --if-exists " + no_folder + " s\n";
+    const outcome got = run({"batch", "--report"}, with_files(lines, f));
+    EXPECT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(got.out, "changed " + f.net + "\nunchanged " + f.fw + "\nunchanged " + missing + "\nunchanged " +
+                           no_folder + "\n");
+    EXPECT_EQ(read_text(f.net), "# lan\n[net]\naddr = 192.168.1.1   # the router\n");
+    EXPECT_EQ(read_text(f.fw), fw_old);
+    EXPECT_EQ(entries(p.b), names{"fw.conf"});
+    EXPECT_EQ(entries(p.journal), names{});
+    for (const std::string &line : {std::string("remove-section FW nosuch\n"), "unset " + missing + " s k\n",
+                                    "remove-section " + no_folder + " s\n"}) {
+        SCOPED_TRACE(line);
+        const outcome refused = run({"batch"}, with_files("set NET net addr 10.0.0.1\n" + line, f));
+        EXPECT_EQ(refused.status, line.starts_with("remove-section FW") ? 1 : 66) << refused.err;
+        EXPECT_EQ(read_text(f.net), "# lan\n[net]\naddr = 192.168.1.1   # the router\n");
     }
 }
 
@@ -1166,7 +1201,7 @@ TEST_F(ToolBatchSweep, AKillAnywhereInARollbackLeavesEveryFileOldOrEveryFileNew)
 // A write, sync, rename or close of the commit that fails, at each of its
 // calls (and a link that keeps an old version, for a change to confirm):
 // exit 74 with every file as it was, unless the commit was made, which the
-// message then says and a recovery completes; nothing is left.
+// message then says, exit 5, and a recovery completes; nothing is left.
 TEST_F(ToolBatchSweep, EveryFailureOfTheCommitLeavesEveryFileAsItWas)
 {
     restore();
@@ -1195,10 +1230,10 @@ TEST_F(ToolBatchSweep, EveryFailureOfTheCommitLeavesEveryFileAsItWas)
                                       lines_);
             ++runs;
             const bool not_run = got.status == 127 && got.err.find("error while loading shared libraries") != std::string::npos;
-            EXPECT_TRUE(got.status == 0 || got.status == 74 || not_run) << got.status << got.err;
             // Committed, the change is made, whatever fails after it.
             const bool made = got.status == 0 || got.err.find(" is committed: ") != std::string::npos ||
                               got.err.find(".commit made, but ") != std::string::npos;
+            EXPECT_TRUE(got.status == 0 || got.status == (made ? 5 : 74) || not_run) << got.status << got.err;
             committed += made && got.status != 0 ? 1 : 0;
             if (f.confirm && got.status == 0) {
                 wait_for_waiter(place_.journal, got.out.substr(0, 16));

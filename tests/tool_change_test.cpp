@@ -142,8 +142,13 @@ TEST(ToolChange, KeepsEveryByteThatTheChangeDoesNotTouch)
          {device_with("dns=1.1.1.1", "dns=8.8.8.8")}},
         {"key without =", device, {"set", "network", "flag", "on"}, {device_with("flag\n", "flag = on\n")}},
         {"empty value", device, {"set", "network", "empty", "v"}, {device_with("empty =\n", "empty = v\n")}},
+        // A quoted value stays quoted, where the parser in use reads the
+        // quotes as quotes.
         {"quoted value", device, {"set", "wireless", "ssid", "Kitchen"},
-         {device_with("\"Living Room\"  #", "Kitchen  #")}, expected{device, 3, refused}},
+         {device_with("\"Living Room\"  #", "\"Kitchen\"  #")}, expected{device, 3, refused}},
+        {"quoted, a blank inside", "[w]\nssid = \"My Net\"\n", {"set", "w", "ssid", "Living Room"},
+         {"[w]\nssid = \"Living Room\"\n"},
+         expected{"[w]\nssid = Living Room\n"}}, // its quotes are text: not kept
         {"still quoted", device, {"set", "wireless", "ssid", " two"},
          {device_with("\"Living Room\"  #", "\" two\"  #")}, expected{device, 3, refused}},
         // New keys: after the last entry of the section's last stretch.
@@ -157,6 +162,9 @@ TEST(ToolChange, KeepsEveryByteThatTheChangeDoesNotTouch)
          {"[a]\nx = 1\n[b]\ny = 2\n[a]\nz = 3\n# later\n"}},
         {"new key before any header", device, {"set", "", "serial", "42"},
          {device_with("BR-210\n", "BR-210\nserial = 42\n")}},
+        // Indented as the section's keys are, by the entry it follows.
+        {"new keys indented", "[s]\n\tk = 1\n  [t]\n  x = 1\n", {"set", "s", "j", "2", "t", "y", "3"},
+         {"[s]\n\tk = 1\n\tj = 2\n  [t]\n  x = 1\n  y = 3\n"}},
         {"new section", device, {"set", "vpn", "on", "yes", "vpn", "peer", "a"},
          {device + "\n\n[vpn]\non = yes\npeer = a\n"}},
         {"two new sections", device, {"set", "vpn", "on", "yes", "lan", "x", "1", "vpn", "peer", "a"},
@@ -171,8 +179,12 @@ TEST(ToolChange, KeepsEveryByteThatTheChangeDoesNotTouch)
         {"value emptied", "[s]\nmtu = 1500\n", {"set", "s", "mtu", ""}, {"[s]\nmtu = \n"}},
         // A comment mark right after a closing quote would join a plain value.
         {"mark after a quote", "[s]\nk = \"a\";c\nj = \"a\"#c\ne = \"\";\n",
-         {"set", "s", "k", "b", "s", "j", "x", "s", "e", "y"}, {"[s]\nk = b ;c\nj = x #c\ne = y ;\n"},
+         {"set", "s", "k", "b", "s", "j", "x", "s", "e", "y"}, {"[s]\nk = \"b\";c\nj = \"x\"#c\ne = \"y\";\n"},
          expected{"[s]\nk = \"a\";c\nj = \"a\"#c\ne = \"\";\n", 3, refused}},
+        // ... and one right after an empty value, a plain new one.
+        {"mark after an empty value", "[s]\nk = ;c\nj = #c\ne = ;\n",
+         {"set", "s", "k", "b", "s", "j", "x", "s", "e", "y"}, {"[s]\nk = b ;c\nj = x #c\ne = y ;\n"},
+         expected{"[s]\nk = ;c\nj = #c\ne = ;\n", 3, refused}},
         {"several at once", device,
          {"set", "network", "wan", "pppoe", "wireless", "channel", "6", "vpn", "on", "1"},
          {replaced(device_with("wan = dhcp", "wan = pppoe"), "# quoted\n", "# quoted\nchannel = 6\n") +
@@ -433,13 +445,29 @@ TEST(ToolChange, KeepsModeOwnerAndSymbolicLinks)
     ASSERT_EQ(made.status, 0) << made.err;
     EXPECT_EQ(state_of(dir + "/new.conf").mode & 07777, 0640u);
     EXPECT_EQ(read_text(dir + "/new.conf"), "[s]\nk = v\n");
-    // A link to nothing is not followed into a new file.
-    fs::create_symlink("nowhere.conf", dir + "/dangling.conf");
-    const outcome dangling = run({"set", dir + "/dangling.conf", "s", "k", "v"});
-    EXPECT_EQ(dangling.status, 74);
-    EXPECT_EQ(dangling.err, "brelconfig: " + dir +
-                                "/dangling.conf: cannot follow the symbolic link: No such file or directory\n");
-    EXPECT_FALSE(fs::exists(dir + "/nowhere.conf"));
+    // A link whose target does not exist yet (/etc/x.conf -> /data/x.conf
+    // before a first boot) leads to the file to make, through a chain of
+    // links and relative to each link's folder; the links stay links. A
+    // loop of links, or a target whose folder is not there, is named.
+    fs::create_symlink("../kept_target/next.conf", dir + "/dangling.conf");
+    fs::create_symlink("data/x.conf", other + "/next.conf");
+    fs::create_directory(other + "/data");
+    const outcome dangling = run({"merge", "--report", dir + "/dangling.conf", "-"}, "[s]\nk = v\n");
+    EXPECT_EQ(dangling.status, 0) << dangling.err;
+    EXPECT_EQ(dangling.out, "changed\n");
+    EXPECT_EQ(read_text(other + "/data/x.conf"), "[s]\nk = v\n");
+    EXPECT_TRUE(fs::is_symlink(dir + "/dangling.conf"));
+    EXPECT_TRUE(fs::is_symlink(other + "/next.conf"));
+    EXPECT_EQ(run({"get", dir + "/dangling.conf", "s", "k"}).out, "v\n");
+    fs::create_symlink("loop.conf", dir + "/loop.conf");
+    const outcome loop = run({"set", dir + "/loop.conf", "s", "k", "v"});
+    EXPECT_EQ(loop.status, 74);
+    EXPECT_EQ(loop.err, "brelconfig: " + dir + "/loop.conf: cannot follow the path: Too many levels of symbolic links\n");
+    fs::create_symlink("nowhere/x.conf", dir + "/nowhere.conf");
+    const outcome nowhere = run({"set", dir + "/nowhere.conf", "s", "k", "v"});
+    EXPECT_EQ(nowhere.status, 66);
+    EXPECT_EQ(nowhere.err, "brelconfig: " + dir + "/nowhere.conf: cannot create it: No such file or directory\n");
+    EXPECT_EQ(entries(dir), (names{"dangling.conf", "link.conf", "loop.conf", "new.conf", "nowhere.conf", "secret.conf"}));
 }
 
 // A FILE that does not load is never changed, and says why as check does.
@@ -466,14 +494,14 @@ TEST(ToolChange, AFileThatDoesNotLoadIsNeverChanged)
         EXPECT_EQ(read_text(args[1]), before);
     }
     const outcome unset = run({"unset", missing, "a", "x"});
-    EXPECT_EQ(unset.status, 2);
+    EXPECT_EQ(unset.status, 66);
     EXPECT_EQ(unset.err, "brelconfig: " + missing + ": No such file or directory\n");
     EXPECT_FALSE(fs::exists(missing));
     const outcome no_folder = run({"set", dir + "/none/f.conf", "a", "x", "1"});
-    EXPECT_EQ(no_folder.status, 74);
+    EXPECT_EQ(no_folder.status, 66);
     EXPECT_EQ(no_folder.err, "brelconfig: " + dir + "/none/f.conf: cannot create it: No such file or directory\n");
     const outcome unset_no_folder = run({"unset", dir + "/none/f.conf", "a", "x"});
-    EXPECT_EQ(unset_no_folder.status, 2);
+    EXPECT_EQ(unset_no_folder.status, 66);
     EXPECT_EQ(unset_no_folder.err, "brelconfig: " + dir + "/none/f.conf: No such file or directory\n");
     EXPECT_EQ(entries(dir), (names{"repeat.conf", "syntax.conf"}));
 }
@@ -493,6 +521,23 @@ TEST(ToolChange, UnsetRemovesAllOrNothing)
         EXPECT_EQ(read_text(file), "[a]\nx = 1\ny = 2\n");
     }
     EXPECT_EQ(run({"unset", file, "b", "x"}).status, 1);
+    // --if-exists: what is there goes, and what is not is no error, so that
+    // a provisioning script may run twice.
+    const outcome if_exists = run({"unset", "--if-exists", "--report", file, "a", "nosuch", "b", "x"});
+    EXPECT_EQ(if_exists.out, "unchanged\n");
+    EXPECT_EQ(if_exists.status, 0) << if_exists.err;
+    const outcome missing = run({"unset", "--if-exists", "--report", dir + "/missing.conf", "a", "x"});
+    EXPECT_EQ(missing.out, "unchanged\n");
+    EXPECT_EQ(missing.status, 0) << missing.err;
+    // Nor is a file whose folder is not there either.
+    const outcome no_folder = run({"unset", "--if-exists", "--report", dir + "/none/f.conf", "a", "x"});
+    EXPECT_EQ(no_folder.out, "unchanged\n");
+    EXPECT_EQ(no_folder.status, 0) << no_folder.err;
+    EXPECT_EQ(read_text(file), "[a]\nx = 1\ny = 2\n");
+    const outcome some = run({"unset", "--if-exists", "--report", file, "a", "nosuch", "a", "x"});
+    EXPECT_EQ(some.out, "changed\n");
+    EXPECT_EQ(read_text(file), "[a]\ny = 2\n");
+    put(file, "[a]\nx = 1\ny = 2\n");
     const outcome both = run({"unset", "--report", file, "a", "x", "a", "y"});
     EXPECT_EQ(both.status, 0) << both.err;
     EXPECT_EQ(both.out, "changed\n");
@@ -506,6 +551,7 @@ TEST(ToolChange, UnsetRemovesAllOrNothing)
                              ": key \"k\" in section \"\" cannot be written in the file syntax: "
                              "the file would begin with a byte-order mark\n");
     EXPECT_EQ(read_text(marked), "k = 1\n\xEF\xBB\xBFj = 2\n");
+    EXPECT_EQ(entries(dir), (names{"f.conf", "marked.conf"}));
 }
 
 // A provisioning script's here-document, in one commit; CHANGES must load
@@ -535,7 +581,7 @@ TEST(ToolChange, MergeSetsEveryEntryOfChangesInOneCommit)
     EXPECT_EQ(read_text(file), pppoe);
     const std::string absent = dir + "/absent.conf";
     const outcome missing = run({"merge", file, absent});
-    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.status, 66);
     EXPECT_NE(missing.err.find(absent), std::string::npos) << missing.err;
     EXPECT_EQ(read_text(file), pppoe);
     // set and merge make a FILE that does not exist.
@@ -654,7 +700,7 @@ TEST(ToolChange, SectionCommandsKeepEveryByteOfTheOtherSections)
         }
         return text;
     };
-    const std::string file_name = "FILE";
+    const std::string file_name = "brelconfig: FILE:";
     const auto says = [](const std::string &what) { return "brelconfig: FILE: " + what + "\n"; };
     const struct {
         const char *name;
@@ -662,11 +708,15 @@ TEST(ToolChange, SectionCommandsKeepEveryByteOfTheOtherSections)
         std::vector<std::string> args; // after the command and FILE
         expected want;
     } cases[] = {
+        // The last stretch gone, no blank line is left at the end.
         {"both stretches and the block above", sections, {"remove-section", "lan"},
-         {without({"# The LAN side\n[lan]\nmtu = 1500\n; ports = 1 2\n\n", "[lan]\ndhcp = on"})}},
+         {without({"# The LAN side\n[lan]\nmtu = 1500\n; ports = 1 2\n\n", "\n[lan]\ndhcp = on"})}},
         {"a block glued to the entries above stays with them", sections, {"remove-section", "vlan10"},
          {without({"[vlan10]   ; guests\nid = 10\n#stp = on\n"})}},
-        {"", sections, {"remove-section", "vlan20"}, {without({"[vlan20]\nid = 20\n\n"})}},
+        // The blank line that ended the stretch stays where the comment
+        // left above it would join the next section's block.
+        {"a loose comment keeps its blank line", sections, {"remove-section", "vlan20"},
+         {without({"[vlan20]\nid = 20\n"})}},
         {"a header alone", sections, {"remove-section", "empty"}, {without({"[empty]\n\n"})}},
         {"the keys before any header, not the comments", sections, {"remove-section", ""},
          {without({"model = BR-210\n"})}},
@@ -675,6 +725,19 @@ TEST(ToolChange, SectionCommandsKeepEveryByteOfTheOtherSections)
         {"all must exist", sections, {"remove-section", "vlan10", "nosuch"}, {sections, 1}},
         {"names compare byte for byte", sections, {"remove-section", "LAN"}, {sections, 1}},
         {"CR LF and a mark", windows, {"remove-section", "s"}, {"\xEF\xBB\xBF# bom\r\na = 1\r\n"}},
+        // One blank line between sections stays one.
+        {"the separators stay one", "[a]\nx = 1\n\n[b]\ny = 2\n\n[c]\nz = 3\n", {"remove-section", "b"},
+         {"[a]\nx = 1\n\n[c]\nz = 3\n"}},
+        {"", "[a]\nx = 1\n\n[b]\ny = 2\n\n[c]\nz = 3\n", {"remove-section", "c"},
+         {"[a]\nx = 1\n\n[b]\ny = 2\n"}},
+        {"a banner keeps its blank line", "# banner\n[a]\nx = 1\n\n[b]\ny = 2\n", {"remove-section", "a"},
+         {"# banner\n\n[b]\ny = 2\n"}},
+        {"", "[a]\nx = 1\n\n[b]\ny = 2\n", {"remove-section", "a"}, {"[b]\ny = 2\n"}},
+        // Nothing that is not there, and no error for it.
+        {"what exists, with --if-exists", sections, {"remove-section", "--if-exists", "nosuch", "vlan20"},
+         {without({"[vlan20]\nid = 20\n"})}},
+        {"", sections, {"remove-section", "--if-exists", "nosuch"}, {sections}},
+        {"", "", {"remove-section", "--if-exists", "lan"}, {""}},
         {"the name's bytes only", sections, {"rename-section", "vlan10", "guests"},
          {replaced(sections, "[vlan10]   ;", "[guests]   ;")}},
         {"every header", sections, {"rename-section", "lan", "wan"},
@@ -688,12 +751,17 @@ TEST(ToolChange, SectionCommandsKeepEveryByteOfTheOtherSections)
          {sections, 3, says("section \"vlan10\" exists")}},
         {"to a header alone", sections, {"rename-section", "lan", "empty"},
          {sections, 3, says("section \"empty\" exists")}},
+        // An empty NEW, as an unset variable gives it, would write "[]".
         {"to the keys before any header", sections, {"rename-section", "lan", ""},
-         {sections, 3, says("section \"\" exists")}},
+         {sections, 64, "brelconfig: NEW is empty: no header can hold it\n" +
+                            std::string("usage: brelconfig rename-section [CHANGE-OPTION]... FILE OLD NEW\n")}},
+        {"", "[lan]\nk = 1\n", {"rename-section", "lan", ""},
+         {"[lan]\nk = 1\n", 64, "brelconfig: NEW is empty: no header can hold it\n" +
+                                     std::string("usage: brelconfig rename-section [CHANGE-OPTION]... FILE OLD NEW\n")}},
         {"to a name that no header holds", sections, {"rename-section", "lan", "a]b"},
          {sections, 3, says("section \"a]b\" cannot be written in the file syntax: it holds ']'")}},
         {"of a missing FILE", "", {"remove-section", "lan"},
-         {"", 2, says("No such file or directory")}},
+         {"", 66, says("No such file or directory")}},
     };
     const std::string dir = folder("sections");
     const std::string file = dir + "/f.conf";
@@ -705,17 +773,21 @@ TEST(ToolChange, SectionCommandsKeepEveryByteOfTheOtherSections)
         } else {
             put(file, c.before);
         }
-        std::vector<std::string> args{c.args[0], file};
-        args.insert(args.end(), c.args.begin() + 1, c.args.end());
+        std::vector<std::string> args{c.args[0]};
+        const bool option = c.args[1].rfind("--", 0) == 0;
+        args.insert(args.end(), c.args.begin() + 1, c.args.begin() + (option ? 2 : 1));
+        args.push_back(file);
+        args.insert(args.end(), c.args.begin() + (option ? 2 : 1), c.args.end());
         const outcome got = run(args);
         std::string err = c.want.err;
         if (const std::size_t at = err.find(file_name); at != std::string::npos) {
-            err.replace(at, file_name.size(), file);
+            err.replace(at, file_name.size(), "brelconfig: " + file + ":");
         }
         EXPECT_EQ(got.err, err);
         EXPECT_EQ(got.status, c.want.status);
         EXPECT_EQ(read_text(file), c.want.file);
         EXPECT_EQ(entries(dir), missing ? names{} : names{"f.conf"});
+        EXPECT_EQ(got.out, "");
     }
 }
 
@@ -746,6 +818,70 @@ TEST(ToolChange, TheParserInUseMustReadTheChangeAsIntended)
 // A FIFO is refused at once, as a load refuses it: no command may wait for
 // a process to open its other end. The commands run side by side, each
 // killed if it still runs after 20 seconds.
+// CHANGES is read once, whole, as "-" is: any file that can be read as a
+// stream will do (a FIFO, /dev/null, a pipe), while FILE stays a file.
+TEST(ToolChange, MergeReadsChangesFromAnyStream)
+{
+    const std::string dir = folder("merge_streams");
+    const std::string file = put(dir + "/f.conf", "[s]\nk = 1\n");
+    const std::string fifo = dir + "/changes.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const outcome empty = run({"merge", "--report", file, "/dev/null"});
+    EXPECT_EQ(empty.out, "unchanged\n");
+    EXPECT_EQ(empty.status, 0) << empty.err;
+    // The writer opens the FIFO once the merge waits in its open for one (a
+    // merge that never reads it ends, and so does the wait).
+    std::vector<std::string> words{"timeout", "20"};
+    words.insert(words.end(), tool_command.begin(), tool_command.end());
+    words.insert(words.end(), {"merge", "--report", file, fifo});
+    running merge = start(words);
+    int writer = -1;
+    while ((writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && !has_ended(merge)) {
+        ::usleep(1000);
+    }
+    const std::string changes = "[s]\nk = 2\n[t]\nj = 3\n";
+    EXPECT_EQ(::write(writer, changes.data(), changes.size()), static_cast<ssize_t>(changes.size()));
+    ::close(writer);
+    const outcome got = finish(merge);
+    EXPECT_EQ(got.out, "changed\n");
+    EXPECT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(read_text(file), "[s]\nk = 2\n\n[t]\nj = 3\n");
+    EXPECT_EQ(entries(dir), (names{"changes.fifo", "f.conf"}));
+}
+
+// After the rename the file holds the change: output that cannot be
+// written then (a full disk, a closed standard output) is not "the file is
+// as it was" (74) but 5, in words that say so.
+TEST(ToolChange, OutputLostAfterTheChangeExitsFive)
+{
+    const std::string dir = folder("output_lost");
+    const std::string file = put(dir + "/f.conf", "[s]\nk = 1\n");
+    const outcome full = spawn([&] {
+        std::vector<std::string> words = tool_command;
+        words.insert(words.end(), {"set", "--report", file, "s", "k", "2"});
+        return words;
+    }(), {}, "/dev/full");
+    EXPECT_EQ(full.status, 5);
+    EXPECT_EQ(full.err, "brelconfig: " + file + ": changed, but cannot write output: No space left on device\n");
+    EXPECT_EQ(read_text(file), "[s]\nk = 2\n");
+    std::vector<std::string> closed{"sh", "-c", "exec \"$@\" >&-", "sh"};
+    closed.insert(closed.end(), tool_command.begin(), tool_command.end());
+    closed.insert(closed.end(), {"set", "--changed-sections", file, "s", "k", "3"});
+    const outcome got = spawn(closed);
+    EXPECT_EQ(got.status, 5);
+    EXPECT_EQ(got.err, "brelconfig: " + file + ": changed, but cannot write output: Bad file descriptor\n");
+    EXPECT_EQ(read_text(file), "[s]\nk = 3\n");
+    // Nothing changed: the file is as it was, as 74 says.
+    const outcome unchanged = spawn([&] {
+        std::vector<std::string> words = tool_command;
+        words.insert(words.end(), {"set", "--report", file, "s", "k", "3"});
+        return words;
+    }(), {}, "/dev/full");
+    EXPECT_EQ(unchanged.status, 74);
+    EXPECT_EQ(unchanged.err, "brelconfig: cannot write output: No space left on device\n");
+    EXPECT_EQ(entries(dir), names{"f.conf"});
+}
+
 TEST(ToolChange, AFifoIsRefusedWithoutWaiting)
 {
     const std::string dir = folder("fifo");
@@ -894,7 +1030,7 @@ TEST(ToolChange, AClosedStandardInputIsAnError)
         words.insert(words.end(), tool_command.begin(), tool_command.end());
         words.insert(words.end(), args.begin(), args.end());
         const outcome got = spawn(words);
-        EXPECT_EQ(got.status, 2);
+        EXPECT_EQ(got.status, 66);
         EXPECT_EQ(got.out, "");
         EXPECT_EQ(got.err, "brelconfig: (standard input): Bad file descriptor\n");
     }
@@ -1031,20 +1167,24 @@ TEST(ToolPermissions, AChangeNeedsTheRightToWriteTheFileAndItsFolder)
     ASSERT_EQ(::chmod(others.c_str(), 0644), 0);
     const std::string own = put(dir + "/own.conf", "[s]\nk = 1\n");
     ASSERT_EQ(::chown(own.c_str(), caller.uid, caller.uid), 0);
+    fs::create_symlink("../linked.conf", callers + "/link.conf");
     const struct {
         const char *name;
         std::vector<std::string> args;
         int status;
         std::string err;
     } cases[] = {
-        {"another's file in the caller's folder", {"set", others, "s", "k", "2"}, 74,
+        {"another's file in the caller's folder", {"set", others, "s", "k", "2"}, 77,
          "brelconfig: " + others + ": cannot write it: Permission denied\n"},
-        {"", {"remove-section", others, "s"}, 74,
+        {"", {"remove-section", others, "s"}, 77,
          "brelconfig: " + others + ": cannot write it: Permission denied\n"},
-        {"the caller's file in another's folder", {"unset", own, "s", "k"}, 74,
+        {"the caller's file in another's folder", {"unset", own, "s", "k"}, 77,
          "brelconfig: " + own + ": cannot write its folder " + dir + ": Permission denied\n"},
-        {"a new file in another's folder", {"set", dir + "/new.conf", "s", "k", "2"}, 74,
+        {"a new file in another's folder", {"set", dir + "/new.conf", "s", "k", "2"}, 77,
          "brelconfig: " + dir + "/new.conf: cannot write its folder " + dir + ": Permission denied\n"},
+        // A link to a file not made yet, in another's folder: that folder named.
+        {"a link into another's folder", {"set", callers + "/link.conf", "s", "k", "2"}, 77,
+         "brelconfig: " + callers + "/link.conf: cannot write its folder " + dir + ": Permission denied\n"},
         // A change that changes nothing writes nothing, and needs no right to.
         {"", {"set", others, "s", "k", "1"}, 0, ""},
         {"a new file in the caller's folder", {"set", callers + "/new.conf", "s", "k", "2"}, 0, ""},
@@ -1059,11 +1199,183 @@ TEST(ToolPermissions, AChangeNeedsTheRightToWriteTheFileAndItsFolder)
     EXPECT_EQ(state_of(others).owner, caller.other);
     EXPECT_EQ(read_text(own), "[s]\nk = 1\n");
     EXPECT_EQ(entries(dir), (names{"caller's", "own.conf"}));
-    EXPECT_EQ(entries(callers), (names{"new.conf", "other's.conf"}));
+    EXPECT_EQ(entries(callers), (names{"link.conf", "new.conf", "other's.conf"}));
     ASSERT_EQ(::chmod(others.c_str(), 0444), 0);
     const outcome root = run({"set", others, "s", "k", "2"});
     EXPECT_EQ(root.status, 0) << root.err;
     EXPECT_EQ(read_text(others), "[s]\nk = 2\n");
+}
+
+// A row of the exit table as one statement shows it: status, HTTP status
+// and meaning, its words joined by single blanks.
+std::string row_text(const std::string &status, const std::string &http, const std::string &meaning)
+{
+    std::istringstream in(meaning);
+    std::string words;
+    for (std::string word; in >> word;) {
+        words += (words.empty() ? "" : " ") + word;
+    }
+    return status + " " + http + " " + words;
+}
+
+// The rows as --help prints them: "  N   HTTP  meaning", the meaning's
+// further lines indented below it.
+std::vector<std::string> help_rows(const std::string &help)
+{
+    std::vector<std::string> rows;
+    const std::size_t at = help.find("\nExit status, and the HTTP status");
+    std::istringstream lines(help.substr(at == std::string::npos ? help.size() : help.find('\n', at + 1) + 1));
+    std::string status, http, meaning;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("           ", 0) == 0 && !status.empty()) {
+            meaning += " " + line;
+            continue;
+        }
+        if (!status.empty()) {
+            rows.push_back(row_text(status, http, meaning));
+            status.clear();
+        }
+        std::istringstream row(line);
+        if (line.rfind("  ", 0) != 0 || !(row >> status >> http) ||
+            !std::isdigit(static_cast<unsigned char>(status[0]))) {
+            status.clear();
+            break;
+        }
+        std::getline(row, meaning);
+    }
+    return rows;
+}
+
+// The README's table: "| N | HTTP | meaning |" under "| status | HTTP | meaning |".
+std::vector<std::string> readme_rows(const std::string &readme)
+{
+    std::vector<std::string> rows;
+    const std::size_t at = readme.find("\n| status | HTTP | meaning |\n| --- | --- | --- |\n");
+    if (at == std::string::npos) {
+        return rows;
+    }
+    std::istringstream lines(readme.substr(readme.find("| --- |", at) + 20));
+    for (std::string line; std::getline(lines, line) && line.rfind("| ", 0) == 0;) {
+        const std::size_t second = line.find(" | ", 2);
+        const std::size_t third = line.find(" | ", second + 3);
+        rows.push_back(row_text(line.substr(2, second - 2), line.substr(second + 3, third - second - 3),
+                                line.substr(third + 3, line.size() - third - 5)));
+    }
+    return rows;
+}
+
+// brelconfig(1)'s: ".TP", '.BR N " (HTTP H)"', then the meaning's lines,
+// with \- for each -.
+std::vector<std::string> manual_rows(const std::string &page)
+{
+    std::vector<std::string> rows;
+    const std::size_t at = page.find(".SH \"EXIT STATUS\"\n");
+    const std::size_t first = at == std::string::npos ? at : page.find("\n.TP\n", at);
+    std::istringstream lines(first == std::string::npos ? "" : page.substr(first + 1));
+    std::string status, http, meaning;
+    for (std::string line; std::getline(lines, line);) {
+        if (line[0] != '.') {
+            for (std::size_t dash; (dash = line.find("\\-")) != std::string::npos;) {
+                line.erase(dash, 1);
+            }
+            meaning += " " + line;
+            continue;
+        }
+        if (!status.empty()) {
+            rows.push_back(row_text(status, http, meaning));
+            status.clear();
+        }
+        if (line.rfind(".BR ", 0) == 0 && line.find(" \" (HTTP ") != std::string::npos) {
+            status = line.substr(4, line.find(' ', 4) - 4);
+            http = line.substr(line.find("(HTTP ") + 6, 3);
+            meaning.clear();
+        } else if (line != ".TP") {
+            break;
+        }
+    }
+    return rows;
+}
+
+// The exit table is one statement: --help prints it, from the tool's own
+// table; the README and brelconfig(1) show the same rows in the same
+// words; and the tool returns each status for the cause that its row
+// names, one case each.
+TEST(ToolExitTable, TheHelpTheReadmeAndTheManualShowWhatTheToolReturns)
+{
+    const outcome help = run({"--help"});
+    ASSERT_EQ(help.status, 0);
+    const std::vector<std::string> rows = help_rows(help.out);
+    ASSERT_GE(rows.size(), 2u) << help.out;
+    EXPECT_EQ(readme_rows(read_text(BRELCONFIG_SOURCE_DIR "/README.md")), rows);
+    EXPECT_EQ(manual_rows(read_text(BRELCONFIG_SOURCE_DIR "/man/brelconfig.1")), rows);
+
+    const std::string dir = folder("exit_table");
+    const std::string file = put(dir + "/device.conf", "[s]\nk = 1\n");
+    const std::string broken = put(dir + "/broken.conf", "[s]\nk = 1\nk = 2\n");
+    const std::string secret = put(dir + "/secret.conf", "[s]\nk = 1\n");
+    // A change that awaits confirmation, which a second change must wait for.
+    const std::string waiting = put(dir + "/waiting.conf", "[s]\nk = 1\n");
+    const outcome to_confirm = run({"set", "--confirm-within", "3600", waiting, "s", "k", "2"});
+    ASSERT_EQ(to_confirm.status, 0) << to_confirm.err;
+    const std::string id = to_confirm.out.substr(0, 16);
+    const restricted_caller &caller = restricted();
+    std::vector<std::string> as_caller = tool_command;
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(secret.c_str(), 0), 0);
+    } else if (!caller.command.empty()) {
+        ASSERT_EQ(::chown(secret.c_str(), caller.other, caller.other), 0);
+        ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+        as_caller = caller.command;
+    } else {
+        as_caller.clear();
+    }
+    std::vector<std::string> traced_tool; // a lock that fails, where strace can inject it
+    if (!strace.empty()) {
+        traced_tool = {strace, "-f", "-qq", "-o", "/dev/null", "-e", "inject=flock:error=ENOLCK"};
+        traced_tool.insert(traced_tool.end(), tool_command.begin(), tool_command.end());
+    }
+    const struct {
+        int status;
+        const char *cause;
+        std::vector<std::string> tool; // empty: not to be had here
+        std::vector<std::string> args;
+        std::string out_path = {};
+    } causes[] = {
+        {0, "done", tool_command, {"get", file, "s", "k"}},
+        {1, "no such key", tool_command, {"get", file, "s", "nosuch"}},
+        {2, "a key that repeats", tool_command, {"get", broken, "s", "k"}},
+        {3, "not a number", tool_command, {"get", "--int", "--strict", broken + "x", "s", "k"}},
+        {4, "a change to FILE that awaits confirmation", tool_command, {"set", waiting, "s", "k", "3"}},
+        {5, "a change whose report is lost", tool_command, {"set", "--report", file, "s", "k", "2"},
+         "/dev/full"},
+        {64, "no operands", tool_command, {"get"}},
+        {66, "no FILE", tool_command, {"get", dir + "/missing.conf", "s", "k"}},
+        {74, "output to a full disk", tool_command, {"show", file}, "/dev/full"},
+        {75, "a lock that fails", traced_tool, {"set", file, "s", "k", "3"}},
+        {77, "a FILE that the caller may not read", as_caller, {"get", secret, "s", "k"}},
+    };
+    put(broken + "x", "[s]\nk = 15OO\n");
+    std::set<std::string> table;
+    for (const std::string &row : rows) {
+        table.insert(row.substr(0, row.find(' ')));
+    }
+    std::set<std::string> caused;
+    for (const auto &c : causes) {
+        SCOPED_TRACE(c.cause);
+        caused.insert(std::to_string(c.status));
+        if (c.tool.empty()) {
+            std::printf("exit %d (%s): cannot be caused here\n", c.status, c.cause);
+            continue;
+        }
+        std::vector<std::string> words = c.tool;
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(spawn(words, {}, c.out_path).status, c.status);
+    }
+    EXPECT_EQ(caused, table);
+    EXPECT_EQ(read_text(file), "[s]\nk = 2\n"); // 5: the change was made
+    EXPECT_EQ(read_text(waiting), "[s]\nk = 2\n"); // 4: nothing changed
+    EXPECT_EQ(run({"rollback", id}).status, 0);
+    EXPECT_EQ(read_text(waiting), "[s]\nk = 1\n");
 }
 
 // On a read-only file system (a tmpfs mounted read-only in a mount
@@ -1144,7 +1456,7 @@ TEST(ToolChangeSchema, EachTypeAcceptsAndRefusesAsTheHeaderJudges)
             refused.insert(refused.end(), {section, key, c.refused[k]});
             // The three-call parser tells no lines, of the schema either.
             const std::string schema_line = parser == parser_kind::minimal ? "" : ":" + std::to_string(line);
-            refusals += "set: " + section + " " + key + ": \"" + c.refused[k] + "\" is not " + c.phrase +
+            refusals += "set: key \"" + key + "\" in section \"" + section + "\": \"" + c.refused[k] + "\" is not " + c.phrase +
                         " (" + schema + schema_line + ")\n";
         }
     }
@@ -1196,27 +1508,34 @@ TEST(ToolChangeSchema, RefusesWhatTheSchemaDoesNotAllowAndWritesNothing)
         {"a good value", good, {"set", "--schema", s, "FILE", "network", "lan_mtu", "1400"}, 0, "",
          replaced(good, "1500", "1400")},
         {"a wrong value", good, {"set", "--schema", s, "FILE", "network", "lan_mtu", "15OO"}, 3,
-         "set: network lan_mtu: \"15OO\" is not an integer in 576..9000 " + at + "4)\n"},
+         "set: key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000 " + at + "4)\n"},
+        // Check's words, which quote every name.
+        {"a name with blanks", good, {"set", "--schema", s, "FILE", "vlan_ 30 guest", "id", "5000"}, 3,
+         "set: key \"id\" in section \"vlan_ 30 guest\": \"5000\" is not an integer in 1..4094 " + at + "8)\n"
+         "set: section \"vlan_ 30 guest\": required key \"ports\" is missing " + at + "9)\n"},
         {"one wrong among good ones", good,
          {"set", "--schema=" + s, "FILE", "network", "lan_mtu", "1400", "network", "proto", "pppoe",
           "vlan10", "id", "11"},
-         3, "set: network proto: \"pppoe\" is not one of dhcp, static " + at + "5)\n"},
+         3, "set: key \"proto\" in section \"network\": \"pppoe\" is not one of dhcp, static " + at + "5)\n"},
         {"a key that the schema does not name", good,
          {"set", "--schema", s, "FILE", "network", "mtu", "1400"}, 3,
-         "set: network mtu: key \"mtu\" in section \"network\" is not in the schema (" + s + ")\n"},
+         "set: key \"mtu\" in section \"network\" is not in the schema (" + s + ")\n"},
         {"a section that the schema does not name", good,
          {"set", "--schema", s, "FILE", "vpn", "on", "1"}, 3,
-         "set: vpn on: section \"vpn\" is not in the schema (" + s + ")\n"},
+         "set: section \"vpn\" is not in the schema (" + s + ")\n"},
         {"a required key removed", good, {"unset", "--schema", s, "FILE", "network", "lan_mtu"}, 3,
-         "unset: network lan_mtu: section \"network\": required key \"lan_mtu\" is missing " + at + "4)\n"},
+         "unset: section \"network\": required key \"lan_mtu\" is missing " + at + "4)\n"},
         {"the section \"\" removed with its required key", good,
          {"unset", "--schema", s, "FILE", "", "model"}, 3,
-         "unset:  model: section \"\" is missing: required key \"model\" " + at + "2)\n"},
+         "unset: section \"\" is missing: required key \"model\" " + at + "2)\n"},
         {"a key that is not required removed", good, {"unset", "--schema", s, "FILE", "network", "proto"},
          0, "", replaced(good, "proto = dhcp\n", "")},
         {"a required key of a pattern's section that stays", good,
          {"unset", "--schema", s, "FILE", "vlan10", "id"}, 3,
-         "unset: vlan10 id: section \"vlan10\": required key \"id\" is missing " + at + "8)\n"},
+         "unset: section \"vlan10\": required key \"id\" is missing " + at + "8)\n"},
+        // The section that the command was given, and its required key.
+        {"a named section removed", good, {"remove-section", "--schema", s, "FILE", "network"}, 3,
+         "remove-section: section \"network\" is missing: required key \"lan_mtu\" " + at + "4)\n"},
         {"a pattern's section removed whole", good,
          {"unset", "--schema", s, "FILE", "vlan10", "id", "vlan10", "ports"}, 0, "",
          replaced(good, "id = 10\nports = 1 2\n", "")},
@@ -1230,13 +1549,22 @@ TEST(ToolChangeSchema, RefusesWhatTheSchemaDoesNotAllowAndWritesNothing)
          std::nullopt, "[network]\nlan_mtu6 = 1400\n"},
         {"merge of good entries", good, {"merge", "--schema", s, "FILE", "-"}, 0, "",
          replaced(good, "proto = dhcp\n", "proto = dhcp\ndns = x\n"), "[network]\ndns = x\n"},
-        // A new section without its required keys, as a script may build
-        // one key at a time; --strict asks for the whole file.
-        {"a new section", good, {"set", "--schema", s, "FILE", "vlan20", "id", "20"}, 0, "",
-         good + "\n[vlan20]\nid = 20\n"},
-        {"a new section under --strict", good,
-         {"set", "--strict", "--schema", s, "FILE", "vlan20", "id", "20"}, 3,
-         "FILE: section \"vlan20\": required key \"ports\" is missing " + at + "9)\n"},
+        // A new section comes with its required keys, in one set or one
+        // merge: one that lacks them would be refused where it is read.
+        {"a new section", good, {"set", "--schema", s, "FILE", "vlan20", "id", "20"}, 3,
+         "set: section \"vlan20\": required key \"ports\" is missing " + at + "9)\n"},
+        {"merge: a new section", good, {"merge", "--schema", s, "FILE", "-"}, 3,
+         "(standard input):2: section \"vlan20\": required key \"ports\" is missing " + at + "9)\n",
+         std::nullopt, "[vlan20]\nid = 20\n"},
+        {"a new section with its required keys", good,
+         {"set", "--schema", s, "FILE", "vlan20", "id", "20", "vlan20", "ports", "3"}, 0, "",
+         good + "\n[vlan20]\nid = 20\nports = 3\n"},
+        // A section that lacked a required key before is an old mistake.
+        {"an old section", good + "[vlan30]\nid = 30\n", {"set", "--schema", s, "FILE", "vlan30", "id", "31"},
+         0, "", good + "[vlan30]\nid = 31\n"},
+        {"an old section under --strict", good + "[vlan30]\nid = 30\n",
+         {"set", "--strict", "--schema", s, "FILE", "vlan30", "id", "31"}, 3,
+         "FILE:8: section \"vlan30\": required key \"ports\" is missing " + at + "9)\n"},
         {"a whole new section under --strict", good,
          {"set", "--strict", "--schema", s, "FILE", "vlan20", "id", "20", "vlan20", "ports", "3"}, 0, "",
          good + "\n[vlan20]\nid = 20\nports = 3\n"},
@@ -1244,7 +1572,7 @@ TEST(ToolChangeSchema, RefusesWhatTheSchemaDoesNotAllowAndWritesNothing)
         {"an old file", old, {"set", "--schema", s, "FILE", "network", "proto", "static"}, 0, "",
          replaced(old, "mtu6 = 1280\n", "mtu6 = 1280\nproto = static\n")},
         {"an old mistake made again", old, {"set", "--schema", s, "FILE", "network", "lan_mtu", "15OO"}, 3,
-         "set: network lan_mtu: \"15OO\" is not an integer in 576..9000 " + at + "4)\n"},
+         "set: key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000 " + at + "4)\n"},
         {"an old file under --strict", old,
          {"set", "--schema", s, "--strict", "FILE", "network", "proto", "static"}, 3,
          "FILE:2: key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000 " + at +
@@ -1381,7 +1709,10 @@ TEST_F(ToolCommitSweep, AKillAtAnySystemCallLeavesTheOldFileOrTheNew)
 // left in the folder; a call whose failure does not matter (a close of a
 // file only read) lets the set land. Only the folder's sync comes after the
 // rename: then the new file stays, and the message says so.
-TEST_F(ToolCommitSweep, EveryFailureLeavesTheOldFileAndExitsSeventyFour)
+// The status says which: 74 (the file as it was; 77 where the system says
+// the right is missing, 75 for the lock, which another try may take), or 5
+// once the rename has landed.
+TEST_F(ToolCommitSweep, EveryFailureLeavesTheOldFileAndExitsForItsStep)
 {
     put(file_, old_);
     set_[1] = file_;
@@ -1391,24 +1722,25 @@ TEST_F(ToolCommitSweep, EveryFailureLeavesTheOldFileAndExitsSeventyFour)
         return shown + "cannot " + step + ": " + std::strerror(error) + "\n";
     };
     // Each injection at each count of its call; the message it must give
-    // exactly once (its call once reaching the step).
+    // exactly once (its call once reaching the step), with its status.
     const struct {
         const char *call;
         const char *injection;
         std::string message;
+        int status;
     } failures[] = {
-        {"write", "error=ENOSPC", cannot("write the new file", ENOSPC)},
-        {"write", "error=EDQUOT", cannot("write the new file", EDQUOT)},
+        {"write", "error=ENOSPC", cannot("write the new file", ENOSPC), 74},
+        {"write", "error=EDQUOT", cannot("write the new file", EDQUOT), 74},
         // A write that claims more than it wrote is caught on reading back.
-        {"write", "retval=1", shown + "cannot write the new file: it reads back otherwise\n"},
-        {"fsync", "error=EIO", cannot("sync the new file", EIO)},
+        {"write", "retval=1", shown + "cannot write the new file: it reads back otherwise\n", 74},
+        {"fsync", "error=EIO", cannot("sync the new file", EIO), 74},
         // The folder's sync, the one step after the rename.
-        {"fsync", "error=EIO", shown + "changed, but cannot sync its folder: Input/output error\n"},
-        {"rename", "error=EROFS", cannot("rename the new file over it", EROFS)},
-        {"rename", "error=EACCES", cannot("rename the new file over it", EACCES)},
-        {"close", "error=EIO", cannot("close the new file", EIO)},
-        {"fchmod", "error=EPERM", cannot("set the new file's mode", EPERM)},
-        {"flock", "error=ENOLCK", cannot("lock it", ENOLCK)},
+        {"fsync", "error=EIO", shown + "changed, but cannot sync its folder: Input/output error\n", 5},
+        {"rename", "error=EROFS", cannot("rename the new file over it", EROFS), 74},
+        {"rename", "error=EACCES", cannot("rename the new file over it", EACCES), 77},
+        {"close", "error=EIO", cannot("close the new file", EIO), 74},
+        {"fchmod", "error=EPERM", cannot("set the new file's mode", EPERM), 77},
+        {"flock", "error=ENOLCK", cannot("lock it", ENOLCK), 75},
     };
     int runs = 0;
     for (const auto &f : failures) {
@@ -1426,10 +1758,16 @@ TEST_F(ToolCommitSweep, EveryFailureLeavesTheOldFileAndExitsSeventyFour)
             // The dynamic loader gives up on a failed close of a library
             // before the tool runs.
             const bool not_run = got.status == 127 && got.err.find("error while loading shared libraries") != std::string::npos;
-            EXPECT_TRUE(got.status == 0 || got.status == 74 || not_run) << got.status << got.err;
+            const int status = got.status;
+            EXPECT_TRUE(status == 0 || status == 74 || status == 75 || status == 77 ||
+                        (status == 5 && landed) || not_run)
+                << status << got.err;
             EXPECT_EQ(read_text(file_), landed ? new_ : old_) << got.err;
             EXPECT_EQ(entries(dir_), names{"device.conf"});
-            given += got.err == f.message ? 1 : 0;
+            if (got.err == f.message) {
+                EXPECT_EQ(status, f.status);
+                ++given;
+            }
         }
         EXPECT_EQ(given, 1) << f.message;
     }
@@ -1749,7 +2087,7 @@ TEST(ToolHeld, AFileChangedBeforeTheRenameIsLeftToItsWriter)
             }
         });
         EXPECT_TRUE(got.held);
-        EXPECT_EQ(got.result.status, 2);
+        EXPECT_EQ(got.result.status, 75);
         EXPECT_EQ(got.result.err,
                   "brelconfig: " + file + ": changed by another writer meanwhile; nothing written\n");
         EXPECT_EQ(read_text(file), c.theirs);
@@ -1776,7 +2114,7 @@ TEST(ToolHeld, AWriterReadsTheFileItLocked)
         ::rename(put(dir + "/theirs.conf", "[s]\nk = 9\nj = 1\n").c_str(), file.c_str());
     });
     EXPECT_TRUE(got.held);
-    EXPECT_EQ(got.result.status, 2);
+    EXPECT_EQ(got.result.status, 75);
     EXPECT_EQ(got.result.err, "brelconfig: " + file + ": changed by another writer meanwhile; nothing written\n");
     EXPECT_EQ(read_text(file), "[s]\nk = 9\nj = 1\n");
     EXPECT_EQ(entries(dir), names{"f.conf"});

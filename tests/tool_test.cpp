@@ -217,8 +217,8 @@ TEST(ToolGet, DefaultStandsInForAMissingKeyOrFileOnly)
         {{"get", "--default", "none", missing, "v", "int"}, {"none\n", "", 0}},
         {{"get", "--int", "--default", "1500", fixture("none/missing.conf"), "v", "int"}, {"1500\n", "", 0}},
         {{"get", missing, "v", "int"},
-         {"", "brelconfig: " + missing + ": No such file or directory\n", 2},
-         expected{"", "brelconfig: " + missing + ": does not load: No such file or directory\n", 2}},
+         {"", "brelconfig: " + missing + ": No such file or directory\n", 66},
+         expected{"", "brelconfig: " + missing + ": does not load: No such file or directory\n", 66}},
         {{"get", "--default", "none", repeat, "b", "x"},
          {"", "brelconfig: " + repeat + ":7: key \"y\" repeats in section \"a\" (first on line 6)\n", 2},
          expected{"", "brelconfig: " + repeat + ": key \"y\" repeats in section \"a\"\n", 2}},
@@ -267,6 +267,14 @@ TEST(ToolGet, FloatsPrintAsTextThatReadsBackBitForBit)
             << got.out;
         EXPECT_LE(got.out.size(), 16u) << "not the shortest text: " << got.out;
     }
+    // Shortest in bytes: a whole number as itself where an exponent is no
+    // shorter, as a shell's test -gt reads it.
+    const std::string wholes = scratch_file("float_wholes.conf", "[f]\na = 20\nb = 1500\nc = -300\n"
+                                                                 "d = 1e10\ne = 1e-5\n");
+    for (const auto &[key, text] : {std::pair<std::string, std::string>{"a", "20"}, {"b", "1500"},
+                                    {"c", "-300"}, {"d", "1e+10"}, {"e", "1e-05"}}) {
+        EXPECT_EQ(run({"get", "--float", wholes, "f", key}).out, text + "\n");
+    }
 }
 
 // A tool that leaked a descriptor per load would run out of them in a long
@@ -281,7 +289,7 @@ TEST(ToolLoad, ManyLoadsLeaveNoDescriptorsOpen)
         args.insert(args.end(), {example, missing, repeat, values});
     }
     const outcome once = run({"check", missing, repeat});
-    ASSERT_EQ(once.status, 2);
+    ASSERT_EQ(once.status, 66); // the first file that cannot be judged
     for (int i = 0; i < 100; ++i) {
         want += once.err;
     }
@@ -292,7 +300,7 @@ TEST(ToolLoad, ManyLoadsLeaveNoDescriptorsOpen)
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
     const outcome got = run(args);
     ::setrlimit(RLIMIT_NOFILE, &saved);
-    EXPECT_EQ(got.status, 2);
+    EXPECT_EQ(got.status, 66);
     // The first line that differs, rather than 200 of them.
     std::size_t at = 0;
     while (at < got.err.size() && at < want.size() && got.err[at] == want[at]) {
@@ -317,7 +325,10 @@ TEST(ToolOutput, AFailedWriteExitsSeventyFour)
     }
 }
 
-TEST(ToolLoad, FailureSaysWhyOnOneLineAndExitsTwo)
+// Each cause its status: 2 for a file that does not load, 66 for one that
+// is not there; among several files checked, the first that cannot be
+// judged.
+TEST(ToolLoad, FailureSaysWhyOnOneLineAndExitsForItsCause)
 {
     const std::string missing = fixture("missing.conf");
     const std::string repeat = fixture("repeat.conf");
@@ -331,8 +342,8 @@ TEST(ToolLoad, FailureSaysWhyOnOneLineAndExitsTwo)
     const std::string missing_minimal =
         "brelconfig: " + missing + ": does not load: No such file or directory\n";
     expect_cases({
-        {{"get", missing, "a", "b"}, {"", missing_msg, 2}, expected{"", missing_minimal, 2}},
-        {{"check", missing}, {"", missing_msg, 2}, expected{"", missing_minimal, 2}},
+        {{"get", missing, "a", "b"}, {"", missing_msg, 66}, expected{"", missing_minimal, 66}},
+        {{"check", missing}, {"", missing_msg, 66}, expected{"", missing_minimal, 66}},
         {{"check", fixtures}, {"", "brelconfig: " + fixtures + ": Is a directory\n", 2},
          expected{"", "brelconfig: " + fixtures + ": does not load\n", 2}},
         {{"check", "/dev/null"}, {"", "brelconfig: /dev/null: not a regular file\n", 2},
@@ -350,11 +361,13 @@ TEST(ToolLoad, FailureSaysWhyOnOneLineAndExitsTwo)
         {{"check", "--", example}, {"", "", 0}},
         {{"check", "--strict", "--", "-", repeat}, {"", repeat_msg, 2}, expected{"", repeat_minimal, 2},
          read_text(example)},
-        {{"check", "--", "--warn"}, {"", "brelconfig: --warn: No such file or directory\n", 2},
-         expected{"", "brelconfig: --warn: does not load: No such file or directory\n", 2}},
+        {{"check", "--", "--warn"}, {"", "brelconfig: --warn: No such file or directory\n", 66},
+         expected{"", "brelconfig: --warn: does not load: No such file or directory\n", 66}},
         // Every file is checked; one line for each that does not load.
-        {{"check", values, missing, example, repeat}, {"", missing_msg + repeat_msg, 2},
-         expected{"", missing_minimal + repeat_minimal, 2}},
+        {{"check", values, missing, example, repeat}, {"", missing_msg + repeat_msg, 66},
+         expected{"", missing_minimal + repeat_minimal, 66}},
+        {{"check", values, repeat, missing}, {"", repeat_msg + missing_msg, 2},
+         expected{"", repeat_minimal + missing_minimal, 2}},
         {{"check", "-"}, {"", "", 0}, std::nullopt, read_text(example)},
         {{"check", values, "-"},
          {"", "brelconfig: (standard input):2: unterminated quoted value\n", 2},
@@ -510,10 +523,10 @@ TEST(ToolMessages, ShowNamesAndValuesAsTextOnOneShortLine)
         {{"check", repeat},
          {"", "brelconfig: " + repeat + ":3: key \"k\\x1b[2J\" repeats in section \"\\x1b[31mred\" (first on line 2)\n", 2},
          expected{"", "brelconfig: " + repeat + ": key \"k\\x1b[2J\" repeats in section \"\\x1b[31mred\"\n", 2}},
-        {{"check", newline_path}, {"", "brelconfig: " + newline_shown + ": No such file or directory\n", 2},
-         expected{"", "brelconfig: " + newline_shown + ": does not load: No such file or directory\n", 2}},
+        {{"check", newline_path}, {"", "brelconfig: " + newline_shown + ": No such file or directory\n", 66},
+         expected{"", "brelconfig: " + newline_shown + ": does not load: No such file or directory\n", 66}},
         {{"get", "--int", "--strict", "--default", "\x1b]0;x\x07", values_path, "v", "nosuch"},
-         {"", "brelconfig: --default '\\x1b]0;x\\x07' is not a 32-bit integer" + from_usage, 64}},
+         {"", "brelconfig: --default \"\\x1b]0;x\\x07\" is not a 32-bit integer" + from_usage, 64}},
         {{"get", "--int=\n", values_path, "v", "big"}, {"", "brelconfig: unknown option '--int=\\n'" + from_usage, 64}},
         {{"\x1b[2J"}, {"", "brelconfig: unknown command '\\x1b[2J'" + from_usage, 64}},
         // An argument has at most 128 KiB (MAX_ARG_STRLEN).
@@ -665,8 +678,8 @@ TEST(ToolSections, ListSectionsAndKeysInOrderAndExitOneWhenNoneAreThere)
         {{"keys", fixtures, "a"}, {"", "brelconfig: " + fixtures + ": Is a directory\n", 2},
          expected{"", "brelconfig: " + fixtures + ": does not load\n", 2}},
         // Only a FILE that does not exist reads as empty, not one that cannot be reached.
-        {{"sections", show_conf + "/x"}, {"", "brelconfig: " + show_conf + "/x: Not a directory\n", 2},
-         expected{"", "brelconfig: " + show_conf + "/x: does not load: Not a directory\n", 2}},
+        {{"sections", show_conf + "/x"}, {"", "brelconfig: " + show_conf + "/x: Not a directory\n", 66},
+         expected{"", "brelconfig: " + show_conf + "/x: does not load: Not a directory\n", 66}},
     });
 }
 
@@ -676,8 +689,8 @@ TEST(ToolSections, ListSectionsAndKeysInOrderAndExitOneWhenNoneAreThere)
 TEST(ToolSections, AMissingFileIsAnErrorForEveryOtherCommand)
 {
     const std::string missing = testing::TempDir() + scratch_name + "/first_boot.conf";
-    const expected absent{"", "brelconfig: " + missing + ": No such file or directory\n", 2};
-    const expected absent_minimal{"", "brelconfig: " + missing + ": does not load: No such file or directory\n", 2};
+    const expected absent{"", "brelconfig: " + missing + ": No such file or directory\n", 66};
+    const expected absent_minimal{"", "brelconfig: " + missing + ": does not load: No such file or directory\n", 66};
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{"get", missing, "a", "b"}, {"show", missing}, {"show", missing, "a"},
           {"export", missing, "a"}, {"check", missing}, {"check", "--strict", missing}}) {
@@ -1042,8 +1055,8 @@ TEST(ToolCheckWarn, AFileThatDoesNotLoadIsJudgedAfterWhyItDoesNot)
          expected{"", continued, 0}},
         // No lines to judge.
         {{"check", "--warn", missing},
-         {"", "brelconfig: " + missing + ": No such file or directory\n", 2},
-         expected{"", "brelconfig: " + missing + ": does not load: No such file or directory\n", 2}},
+         {"", "brelconfig: " + missing + ": No such file or directory\n", 66},
+         expected{"", "brelconfig: " + missing + ": does not load: No such file or directory\n", 66}},
     });
 }
 
@@ -1100,8 +1113,10 @@ TEST(ToolCheckSchema, EachViolationNamesTheFilesLineAndTheSchemasLine)
         vlans + ":11: key \"id\" in section \"vlan1\": \"2\" is not one of 1 (" + s + ":15)\n";
     const std::string unknown_section =
         vlans + ":12: warning: section \"extra\" is not in the schema [unknown-section]\n";
-    const std::string vlans_err = vlan10_err + vlan20_err + vlan1_err;
-    const std::string vlans_warned = vlan10_err + unknown_key + vlan20_err + vlan1_err + unknown_section;
+    const std::string vlans_err = vlan10_err + unknown_key + vlan20_err + vlan1_err;
+    const std::string vlans_warned = vlans_err + unknown_section;
+    const std::string vlans_muted = vlan10_err + vlan20_err + vlan1_err;
+    const std::string host = ": warning: key \"host\" in section \"\" is not in the schema [unknown-key]\n";
     expect_cases({
         {{"check", "--schema", s, good}, {"", "", 0}},
         {{"check", "--strict", "--schema=" + s, good}, {"", "", 0}},
@@ -1109,14 +1124,16 @@ TEST(ToolCheckSchema, EachViolationNamesTheFilesLineAndTheSchemasLine)
         {{"check", "--schema", s, missing}, {"", missing_err, 3}, expected{"", without_lines(missing_err), 3}},
         {{"check", "--schema", s, vlans}, {"", vlans_err, 3}, expected{"", without_lines(vlans_err), 3}},
         // Keys and sections that the schema does not name: warnings, which
-        // fail under --strict.
+        // fail under --strict. A key in a section that the schema names is
+        // mostly misspelt: said whenever the schema is given; a section,
+        // with --warn.
         {{"check", "--warn", "--schema", s, vlans}, {"", vlans_warned, 3},
          expected{"", without_lines(vlans_warned), 3}},
-        {{"check", "--warn", "--schema", s, extra},
-         {"", extra + ":2: warning: key \"host\" in section \"\" is not in the schema [unknown-key]\n", 0},
-         expected{"", extra + ": warning: key \"host\" in section \"\" is not in the schema [unknown-key]\n", 0}},
+        {{"check", "--schema", s, extra}, {"", extra + ":2" + host, 0}, expected{"", extra + host, 0}},
+        {{"check", "--strict", "--schema", s, extra}, {"", extra + ":2" + host, 3},
+         expected{"", extra + host, 3}},
         {{"check", "--strict", "--no-warn=unknown-key", "--no-warn=unknown-section", "--schema", s, vlans},
-         {"", vlans_err, 3}, expected{"", without_lines(vlans_err), 3}},
+         {"", vlans_muted, 3}, expected{"", without_lines(vlans_muted), 3}},
         // Every file is checked; one that does not load outweighs one that
         // does not pass.
         {{"check", "--schema", s, fixture("repeat.conf"), values, good},
@@ -1338,13 +1355,15 @@ TEST(ToolExportSchema, ExportsWhatTheSchemaNamesTypedAndDefaulted)
     const std::string conf = scratch_file("typed.conf", typed_conf);
     const std::string bad = scratch_file("typed_bad.conf", "[network]\nlan_mtu = 15OO\nproto = dhcp\n");
     const std::string extra = conf + ":6: warning: key \"extra\" in section \"network\" is not in the schema [unknown-key]\n";
-    const std::string network = "lan_mtu='1400'\ndhcp='off'\ntx='17.5'\nport='080'\nproto='static'\n";
+    const std::string missing = testing::TempDir() + scratch_name + "/typed_missing.conf";
+    // As get --schema reads them: 080 as 80, off as 0.
+    const std::string network = "lan_mtu='1400'\ndhcp='0'\ntx='17.5'\nport='80'\nproto='static'\n";
     expect_cases({
         {{"export", "--schema", s, conf, "network"}, {network, extra, 0},
          expected{network, without_lines(extra), 0}},
         {{"export", "--prefix", "net_", "--schema=" + s, conf, "network"},
-         {"net_lan_mtu='1400'\nnet_dhcp='off'\nnet_tx='17.5'\nnet_port='080'\nnet_proto='static'\n", extra, 0},
-         expected{"net_lan_mtu='1400'\nnet_dhcp='off'\nnet_tx='17.5'\nnet_port='080'\nnet_proto='static'\n",
+         {"net_lan_mtu='1400'\nnet_dhcp='0'\nnet_tx='17.5'\nnet_port='80'\nnet_proto='static'\n", extra, 0},
+         expected{"net_lan_mtu='1400'\nnet_dhcp='0'\nnet_tx='17.5'\nnet_port='80'\nnet_proto='static'\n",
                   without_lines(extra), 0}},
         // A section that the file lacks: its defaults; a key without one is left out.
         {{"export", "--schema", s, conf, ""}, {"model='BR 210'\n", "", 0}},
@@ -1356,6 +1375,14 @@ TEST(ToolExportSchema, ExportsWhatTheSchemaNamesTypedAndDefaulted)
          {"", bad + ":2: key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000 (" + s + ":4)\n", 3},
          expected{"", bad + ": key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000 (" + s + ")\n", 3}},
         {{"export", "--schema", s, conf, "vpn"}, {"", conf + ": section \"vpn\" is not in the schema (" + s + ")\n", 3}},
+        // A first boot, as get --schema reads it: the defaults, and a
+        // required key missing.
+        {{"export", "--schema", s, missing, ""}, {"model='BR 210'\n", "", 0}},
+        {{"export", "--schema", s, missing, "network"},
+         {"", missing + ": section \"network\" is missing: required key \"proto\" (" + s + ":8)\n", 3},
+         expected{"", missing + ": section \"network\" is missing: required key \"proto\" (" + s + ")\n", 3}},
+        {{"export", missing, "network"}, {"", "brelconfig: " + missing + ": No such file or directory\n", 66},
+         expected{"", "brelconfig: " + missing + ": does not load: No such file or directory\n", 66}},
         {{"export", "--schema", fixture("missing.schema"), conf, "network"},
          {"", "brelconfig: " + fixture("missing.schema") + ": No such file or directory\n", 64},
          expected{"", "brelconfig: " + fixture("missing.schema") + ": does not load: No such file or directory\n", 64}},
@@ -1388,9 +1415,9 @@ TEST(ToolGetSchema, ReadsAsTheTypeSaysWithTheSchemasDefault)
         {get({"--default", "2.25", conf, "network", "tx"}), {"2.25\n", "", 0}},
         {get({"--default", "1280", conf, "network", "lan_mtu"}), {"1400\n", "", 0}},
         {get({"--default", "on", conf, "vlan10", "nosuch"}),
-         {"", "get: vlan10 nosuch: key \"nosuch\" in section \"vlan10\" is not in the schema (" + s + ")\n", 3}},
+         {"", "get: key \"nosuch\" in section \"vlan10\" is not in the schema (" + s + ")\n", 3}},
         {get({conf, "", "serial"}), {"", "", 1}},
-        {get({conf, "vpn", "on"}), {"", "get: vpn on: section \"vpn\" is not in the schema (" + s + ")\n", 3}},
+        {get({conf, "vpn", "on"}), {"", "get: section \"vpn\" is not in the schema (" + s + ")\n", 3}},
         {get({conf, "vlan20", "id"}),
          {"", conf + ": section \"vlan20\": required key \"id\" is missing (" + s + ":10)\n", 3},
          expected{"", conf + ": section \"vlan20\": required key \"id\" is missing (" + s + ")\n", 3}},
@@ -1398,8 +1425,8 @@ TEST(ToolGetSchema, ReadsAsTheTypeSaysWithTheSchemasDefault)
         // not exist yet, as --default does; without one, it does not load.
         {get({missing, "network", "lan_mtu"}), {"1500\n", "", 0}},
         {get({missing, "network", "port"}),
-         {"", "brelconfig: " + missing + ": No such file or directory\n", 2},
-         expected{"", "brelconfig: " + missing + ": does not load: No such file or directory\n", 2}},
+         {"", "brelconfig: " + missing + ": No such file or directory\n", 66},
+         expected{"", "brelconfig: " + missing + ": does not load: No such file or directory\n", 66}},
         {get({bad, "network", "lan_mtu"}),
          {"", bad + ": key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000 (" + s + ":4)\n", 3},
          expected{"", bad + ": key \"lan_mtu\" in section \"network\": \"15OO\" is not an integer in 576..9000 (" + s + ")\n", 3}},
@@ -1427,129 +1454,158 @@ TEST(ToolGetSchema, ReadsAsTheTypeSaysWithTheSchemasDefault)
     }
 }
 
+// Each command's usage lines, after "brelconfig ".
+const std::vector<std::pair<std::string, std::string>> usages = {
+    {"get", "get [--int | --float | --bool TRUE-TEXT] [--strict] [--default TEXT]\n"
+            "                      FILE SECTION KEY\n"
+            "       brelconfig get --schema SCHEMA [--default TEXT] FILE SECTION KEY\n"},
+    {"show", "show FILE [SECTION]\n"},
+    {"export", "export [--prefix PREFIX] [--schema SCHEMA] FILE SECTION\n"},
+    {"check", "check [--warn] [--strict] [--no-warn=RULE]...\n"
+              "                        [--schema SCHEMA] FILE...\n"},
+    {"sections", "sections FILE [PATTERN]\n"},
+    {"keys", "keys FILE SECTION\n"},
+    {"set", "set [CHANGE-OPTION]... FILE SECTION KEY VALUE [SECTION KEY VALUE]...\n"},
+    {"unset", "unset [CHANGE-OPTION]... [--if-exists] FILE SECTION KEY [SECTION KEY]...\n"},
+    {"merge", "merge [CHANGE-OPTION]... [--keep | --replace] FILE CHANGES\n"},
+    {"remove-section", "remove-section [CHANGE-OPTION]... [--if-exists] FILE SECTION...\n"},
+    {"rename-section", "rename-section [CHANGE-OPTION]... FILE OLD NEW\n"},
+    {"batch", "batch [--schema-for FILE=SCHEMA]... [CHANGE-OPTION]...\n"},
+    {"recover", "recover [--journal DIR]\n"},
+    {"pending", "pending [--journal DIR]\n"},
+    {"confirm", "confirm [--journal DIR] ID\n"},
+    {"rollback", "rollback [--journal DIR] [ID]\n"},
+    {"gen-c", "gen-c [--schema-name TEXT] SCHEMA NAME\n"},
+};
+
+// The usage of command as a usage error shows it; of every command for "".
+std::string usage_of(const std::string &command)
+{
+    std::string all;
+    for (const auto &[name, lines] : usages) {
+        if (name == command) {
+            return "usage: brelconfig " + lines;
+        }
+        if (name != "gen-c" || BRELCONFIG_GENERATOR) {
+            all += (all.empty() ? "usage: brelconfig " : "       brelconfig ") + lines;
+        }
+    }
+    return all + "       brelconfig --help | --version\n";
+}
+
 TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
 {
-    const std::string usage =
-        "usage: brelconfig get [--int | --float | --bool TRUE-TEXT] [--strict] [--default TEXT]\n"
-        "                      FILE SECTION KEY\n"
-        "       brelconfig get --schema SCHEMA [--default TEXT] FILE SECTION KEY\n"
-        "       brelconfig show FILE [SECTION]\n"
-        "       brelconfig export [--prefix PREFIX] [--schema SCHEMA] FILE SECTION\n"
-        "       brelconfig check [--warn] [--strict] [--no-warn=RULE]...\n"
-        "                        [--schema SCHEMA] FILE...\n"
-        "       brelconfig sections FILE [PATTERN]\n"
-        "       brelconfig keys FILE SECTION\n"
-        "       brelconfig set [CHANGE-OPTION]... FILE SECTION KEY VALUE [SECTION KEY VALUE]...\n"
-        "       brelconfig unset [CHANGE-OPTION]... FILE SECTION KEY [SECTION KEY]...\n"
-        "       brelconfig merge [CHANGE-OPTION]... [--keep | --replace] FILE CHANGES\n"
-        "       brelconfig remove-section [CHANGE-OPTION]... FILE SECTION...\n"
-        "       brelconfig rename-section [CHANGE-OPTION]... FILE OLD NEW\n"
-        "       brelconfig batch [--schema-for FILE=SCHEMA]... [CHANGE-OPTION]...\n"
-        "       brelconfig recover [--journal DIR]\n"
-        "       brelconfig pending [--journal DIR]\n"
-        "       brelconfig confirm [--journal DIR] ID\n"
-        "       brelconfig rollback [--journal DIR] [ID]\n" +
-        std::string(BRELCONFIG_GENERATOR ? "       brelconfig gen-c [--schema-name TEXT] SCHEMA NAME\n"
-                                         : "") +
-        "       brelconfig --help | --version\n";
-    const auto wrong = [&usage](const std::string &what) -> expected {
-        return {"", "brelconfig: " + what + "\n" + usage, 64};
+    // A usage error shows the usage of the command given, and all of them
+    // when none is known; --help starts with all of them.
+    const auto wrong = [](const std::string &what, const std::string &command = "") -> expected {
+        return {"", "brelconfig: " + what + "\n" + usage_of(command), 64};
     };
     const std::string target = scratch_file("usage_target.conf", read_text(example));
     expect_cases({
         {{}, wrong("missing command")},
         {{"frobnicate"}, wrong("unknown command 'frobnicate'")},
         {{"-x"}, wrong("unknown option '-x'")},
-        {{"get", example, "wireless"}, wrong("get needs FILE SECTION KEY")},
-        {{"get", example, "wireless", "ssid", "extra"}, wrong("unexpected operand 'extra'")},
-        {{"get", "-i", example, "wireless", "ssid"}, wrong("unknown option '-i'")},
-        {{"get", "--int=1", example, "wireless", "ssid"}, wrong("unknown option '--int=1'")},
+        {{"get", example, "wireless"}, wrong("get needs FILE SECTION KEY", "get")},
+        {{"get", example, "wireless", "ssid", "extra"}, wrong("unexpected operand 'extra'", "get")},
+        {{"get", "-i", example, "wireless", "ssid"}, wrong("unknown option '-i'", "get")},
+        {{"get", "--int=1", example, "wireless", "ssid"}, wrong("unknown option '--int=1'", "get")},
         // Options come before the operands.
-        {{"get", example, "--int", "wireless", "ssid"}, wrong("unexpected operand 'ssid'")},
+        {{"get", example, "--int", "wireless", "ssid"}, wrong("unexpected operand 'ssid'", "get")},
         {{"get", "--int", "--float", example, "wireless", "ssid"},
-         wrong("--int and --float exclude each other")},
+         wrong("--int and --float exclude each other", "get")},
         {{"get", "--bool", "y", "--int", example, "wireless", "ssid"},
-         wrong("--bool and --int exclude each other")},
-        {{"get", "--int", "--int", example, "wireless", "ssid"}, wrong("'--int' given twice")},
-        {{"get", "--strict", "--strict", "--int", example, "a", "b"}, wrong("'--strict' given twice")},
-        {{"get", "--default", "1", "--default=2", example, "a", "b"}, wrong("'--default' given twice")},
-        {{"get", "--bool"}, wrong("--bool needs TRUE-TEXT")},
-        {{"get", "--default"}, wrong("--default needs TEXT")},
-        {{"get", "--strict", example, "wireless", "ssid"}, wrong("--strict needs --int or --float")},
-        {{"get", "--strict", "--bool", "y", example, "a", "b"}, wrong("--strict needs --int or --float")},
+         wrong("--bool and --int exclude each other", "get")},
+        {{"get", "--int", "--int", example, "wireless", "ssid"}, wrong("'--int' given twice", "get")},
+        {{"get", "--strict", "--strict", "--int", example, "a", "b"}, wrong("'--strict' given twice", "get")},
+        {{"get", "--default", "1", "--default=2", example, "a", "b"}, wrong("'--default' given twice", "get")},
+        {{"get", "--bool"}, wrong("--bool needs TRUE-TEXT", "get")},
+        {{"get", "--default"}, wrong("--default needs TEXT", "get")},
+        {{"get", "--strict", example, "wireless", "ssid"}, wrong("--strict needs --int or --float", "get")},
+        {{"get", "--strict", "--bool", "y", example, "a", "b"}, wrong("--strict needs --int or --float", "get")},
         // A default that the strict reading refuses, found key or not.
         {{"get", "--strict", "--int", "--default", "15OO", values, "v", "int"},
-         wrong("--default '15OO' is not a 32-bit integer")},
+         wrong("--default \"15OO\" is not a 32-bit integer", "get")},
         {{"get", "--strict", "--float", "--default", "1,5", values, "v", "nosuch"},
-         wrong("--default '1,5' is not a float")},
-        {{"show"}, wrong("show needs FILE")},
-        {{"show", example, "a", "b"}, wrong("unexpected operand 'b'")},
-        {{"show", "--int", example}, wrong("unknown option '--int'")},
-        {{"export", example}, wrong("export needs FILE SECTION")},
-        {{"export", "--prefix"}, wrong("--prefix needs PREFIX")},
-        {{"export", "--prefix", "1x", example, "a"}, wrong("--prefix '1x' is not a shell name")},
-        {{"export", "--prefix", "a;b", example, "a"}, wrong("--prefix 'a;b' is not a shell name")},
-        {{"export", "--prefix", "a", "--prefix", "b", example, "a"}, wrong("'--prefix' given twice")},
-        {{"check"}, wrong("check needs FILE")},
-        {{"check", "--warn"}, wrong("check needs FILE")},
-        {{"check", "--no-warn=bogus", example}, wrong("--no-warn: no rule 'bogus'")},
-        {{"check", "--no-warn"}, wrong("--no-warn needs RULE")},
-        {{"check", "--schema"}, wrong("--schema needs SCHEMA")},
-        {{"check", "--schema", "a", "--schema=b", example}, wrong("'--schema' given twice")},
-        {{"check", "--warn", "--warn", example}, wrong("'--warn' given twice")},
-        {{"check", "--strict", "--strict", example}, wrong("'--strict' given twice")},
-        {{"check", "--werror", example}, wrong("unknown option '--werror'")},
-        {{"check", example, "--warn"}, {"", "brelconfig: --warn: No such file or directory\n", 2},
-         expected{"", "brelconfig: --warn: does not load: No such file or directory\n", 2}},
-        {{"check", "-", example, "-"}, wrong("'-' given twice: standard input is read once")},
+         wrong("--default \"1,5\" is not a float", "get")},
+        {{"show"}, wrong("show needs FILE", "show")},
+        {{"show", example, "a", "b"}, wrong("unexpected operand 'b'", "show")},
+        {{"show", "--int", example}, wrong("unknown option '--int'", "show")},
+        {{"export", example}, wrong("export needs FILE SECTION", "export")},
+        {{"export", "--prefix"}, wrong("--prefix needs PREFIX", "export")},
+        {{"export", "--prefix", "1x", example, "a"}, wrong("--prefix \"1x\" is not a shell name", "export")},
+        {{"export", "--prefix", "a;b", example, "a"}, wrong("--prefix \"a;b\" is not a shell name", "export")},
+        {{"export", "--prefix", "a", "--prefix", "b", example, "a"}, wrong("'--prefix' given twice", "export")},
+        {{"check"}, wrong("check needs FILE", "check")},
+        {{"check", "--warn"}, wrong("check needs FILE", "check")},
+        {{"check", "--no-warn=bogus", example}, wrong("--no-warn: no rule 'bogus'", "check")},
+        {{"check", "--no-warn"}, wrong("--no-warn needs RULE", "check")},
+        {{"check", "--schema"}, wrong("--schema needs SCHEMA", "check")},
+        {{"check", "--schema", "a", "--schema=b", example}, wrong("'--schema' given twice", "check")},
+        {{"check", "--warn", "--warn", example}, wrong("'--warn' given twice", "check")},
+        {{"check", "--strict", "--strict", example}, wrong("'--strict' given twice", "check")},
+        {{"check", "--werror", example}, wrong("unknown option '--werror'", "check")},
+        {{"check", example, "--warn"}, {"", "brelconfig: --warn: No such file or directory\n", 66},
+         expected{"", "brelconfig: --warn: does not load: No such file or directory\n", 66}},
+        {{"check", "-", example, "-"}, wrong("'-' given twice: standard input is read once", "check")},
         // Nothing is read, locked or written after a usage error (the
         // changing commands name a copy of the example: a slip that writes
         // must not spoil the file that later tests read).
-        {{"set", target, "a", "b"}, wrong("set needs FILE SECTION KEY VALUE")},
-        {{"set", target, "a", "b", "c", "d"}, wrong("set takes SECTION KEY VALUE in threes")},
-        {{"set", "--report", "--report", target, "a", "b", "c"}, wrong("'--report' given twice")},
-        {{"set", "--force", target, "a", "b", "c"}, wrong("unknown option '--force'")},
-        {{"set", "-", "a", "b", "c"}, wrong("set cannot change standard input")},
-        {{"set", target, "a", "b", "1", "a", "b", "2"}, wrong("key 'b' in section 'a' given twice")},
-        {{"unset", target, "a"}, wrong("unset needs FILE SECTION KEY")},
-        {{"unset", target, "a", "b", "c"}, wrong("unset takes SECTION KEY in pairs")},
-        {{"unset", "-", "a", "b"}, wrong("unset cannot change standard input")},
-        {{"unset", target, "a", "b", "a", "b"}, wrong("key 'b' in section 'a' given twice")},
-        {{"merge", target}, wrong("merge needs FILE CHANGES")},
-        {{"merge", target, "-", "x"}, wrong("unexpected operand 'x'")},
-        {{"merge", "-", example}, wrong("merge cannot change standard input")},
-        {{"merge", "--keep", "--replace", target, "-"}, wrong("--keep and --replace exclude each other")},
-        {{"merge", "--replace", "--replace", target, "-"}, wrong("'--replace' given twice")},
-        {{"set", "--keep", target, "a", "b", "c"}, wrong("unknown option '--keep'")},
+        {{"set", target, "a", "b"}, wrong("set needs FILE SECTION KEY VALUE", "set")},
+        {{"set", target, "a", "b", "c", "d"}, wrong("set takes SECTION KEY VALUE in threes", "set")},
+        {{"set", "--report", "--report", target, "a", "b", "c"}, wrong("'--report' given twice", "set")},
+        {{"set", "--force", target, "a", "b", "c"}, wrong("unknown option '--force'", "set")},
+        {{"set", "-", "a", "b", "c"}, wrong("set cannot change standard input", "set")},
+        {{"set", target, "a", "b", "1", "a", "b", "2"}, wrong("key \"b\" in section \"a\" given twice", "set")},
+        {{"unset", target, "a"}, wrong("unset needs FILE SECTION KEY", "unset")},
+        {{"unset", target, "a", "b", "c"}, wrong("unset takes SECTION KEY in pairs", "unset")},
+        {{"unset", "-", "a", "b"}, wrong("unset cannot change standard input", "unset")},
+        {{"unset", target, "a", "b", "a", "b"}, wrong("key \"b\" in section \"a\" given twice", "unset")},
+        {{"merge", target}, wrong("merge needs FILE CHANGES", "merge")},
+        {{"merge", target, "-", "x"}, wrong("unexpected operand 'x'", "merge")},
+        {{"merge", "-", example}, wrong("merge cannot change standard input", "merge")},
+        {{"merge", "--keep", "--replace", target, "-"}, wrong("--keep and --replace exclude each other", "merge")},
+        {{"merge", "--replace", "--replace", target, "-"}, wrong("'--replace' given twice", "merge")},
+        {{"set", "--keep", target, "a", "b", "c"}, wrong("unknown option '--keep'", "set")},
         {{"unset", "--changed-sections", "--changed-sections", target, "a", "b"},
-         wrong("'--changed-sections' given twice")},
-        {{"sections"}, wrong("sections needs FILE")},
-        {{"sections", example, "a*", "b"}, wrong("unexpected operand 'b'")},
-        {{"sections", "--report", example}, wrong("unknown option '--report'")},
-        {{"keys", example}, wrong("keys needs FILE SECTION")},
-        {{"keys", example, "a", "b"}, wrong("unexpected operand 'b'")},
-        {{"remove-section", target}, wrong("remove-section needs FILE SECTION")},
-        {{"remove-section", "-", "a"}, wrong("remove-section cannot change standard input")},
-        {{"remove-section", "--replace", target, "a"}, wrong("unknown option '--replace'")},
-        {{"rename-section", target, "a"}, wrong("rename-section needs FILE OLD NEW")},
-        {{"rename-section", target, "a", "b", "c"}, wrong("unexpected operand 'c'")},
-        {{"rename-section", "-", "a", "b"}, wrong("rename-section cannot change standard input")},
-        {{"set", "--strict", target, "a", "b", "c"}, wrong("--strict needs --schema")},
+         wrong("'--changed-sections' given twice", "unset")},
+        {{"sections"}, wrong("sections needs FILE", "sections")},
+        {{"sections", example, "a*", "b"}, wrong("unexpected operand 'b'", "sections")},
+        {{"sections", "--report", example}, wrong("unknown option '--report'", "sections")},
+        {{"keys", example}, wrong("keys needs FILE SECTION", "keys")},
+        {{"keys", example, "a", "b"}, wrong("unexpected operand 'b'", "keys")},
+        {{"remove-section", target}, wrong("remove-section needs FILE SECTION", "remove-section")},
+        {{"remove-section", "-", "a"}, wrong("remove-section cannot change standard input", "remove-section")},
+        {{"remove-section", "--replace", target, "a"}, wrong("unknown option '--replace'", "remove-section")},
+        {{"rename-section", target, "a"}, wrong("rename-section needs FILE OLD NEW", "rename-section")},
+        {{"rename-section", target, "a", "b", "c"}, wrong("unexpected operand 'c'", "rename-section")},
+        {{"rename-section", "-", "a", "b"}, wrong("rename-section cannot change standard input", "rename-section")},
+        {{"set", "--strict", target, "a", "b", "c"}, wrong("--strict needs --schema", "set")},
         {{"set", "--strict", "--strict", "--schema", "s", target, "a", "b", "c"},
-         wrong("'--strict' given twice")},
-        {{"unset", "--schema"}, wrong("--schema needs SCHEMA")},
-        {{"merge", "--schema", "a", "--schema=b", target, "-"}, wrong("'--schema' given twice")},
-        {{"export", "--schema", "a", "--schema", "b", example, "a"}, wrong("'--schema' given twice")},
+         wrong("'--strict' given twice", "set")},
+        {{"unset", "--schema"}, wrong("--schema needs SCHEMA", "unset")},
+        {{"merge", "--schema", "a", "--schema=b", target, "-"}, wrong("'--schema' given twice", "merge")},
+        {{"export", "--schema", "a", "--schema", "b", example, "a"}, wrong("'--schema' given twice", "export")},
+        {{"set", "--confirm-within", "soon", target, "a", "b", "c"},
+         wrong("--confirm-within \"soon\" is not a number of seconds", "set")},
+        {{"rename-section", "--if-exists", target, "a", "b"}, wrong("unknown option '--if-exists'", "rename-section")},
+        {{"batch", "extra"}, wrong("unexpected operand 'extra'", "batch")},
+        {{"batch", "--if-exists"}, wrong("unknown option '--if-exists'", "batch")},
+        {{"recover", "x"}, wrong("unexpected operand 'x'", "recover")},
+        {{"pending", "--report"}, wrong("unknown option '--report'", "pending")},
+        {{"confirm"}, wrong("confirm needs ID", "confirm")},
+        {{"rollback", "nosuch"}, wrong("'nosuch' is not a change's ID", "rollback")},
         {{"--version"}, {"brelconfig " BRELCONFIG_VERSION "\n", "", 0}},
     });
     EXPECT_EQ(read_text(target), read_text(example));
     const outcome help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
-    EXPECT_NE(help.out.find("\nExit status:\n  0   done\n"), std::string::npos);
+    EXPECT_EQ(help.out.rfind(usage_of(""), 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("\nExit status, and the HTTP status that a web backend answers for it:\n"
+                            "  0   200  done\n"),
+              std::string::npos);
     if (!BRELCONFIG_FULL_HELP) {
         // The device's: the usage, the exit statuses, and where the rest is.
-        EXPECT_EQ(help.out.substr(usage.size(), 52), "\nWhat each command and option does: brelconfig(1).\n\n");
+        EXPECT_EQ(help.out.substr(usage_of("").size(), 52), "\nWhat each command and option does: brelconfig(1).\n\n");
         return;
     }
     // Every rule, as --help lists it, is one that --no-warn takes.
@@ -1736,7 +1792,7 @@ TEST(ToolGenC, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
         const outcome got = run(c.args);
         EXPECT_EQ(got.out, "");
         EXPECT_EQ(got.err.substr(0, got.err.find('\n')), "brelconfig: " + c.line);
-        EXPECT_NE(got.err.find("usage: brelconfig get"), std::string::npos);
+        EXPECT_NE(got.err.find("\nusage: brelconfig gen-c [--schema-name TEXT] SCHEMA NAME\n"), std::string::npos);
         EXPECT_EQ(got.status, 64);
     }
 }

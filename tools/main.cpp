@@ -57,6 +57,7 @@ int main(int argc, char **argv)
     }
     for (const command &c : commands) {
         if (std::strcmp(c.name, name) == 0) {
+            use_usage_of(c.name); // its usage errors show its usage alone
             return c.run(argc - 2, argv + 2);
         }
     }

@@ -15,7 +15,7 @@ namespace {
 
 // The line rules of --warn on a file that does not load, after the message
 // that said why: the mistake behind it is often among them.
-int lint_unloaded(const loaded_file &file, const check_options &options) noexcept
+int lint_unloaded(const loaded_file &file, const check_options &options, int status) noexcept
 {
     source_text source;
     // No path: it was never read. A file that cannot be read has no lines,
@@ -25,7 +25,7 @@ int lint_unloaded(const loaded_file &file, const check_options &options) noexcep
     if (error == ENOMEM || (error == 0 && !lint(source.file, file.broken_header, report))) {
         say_errno(file.shown, ENOMEM);
     }
-    return exit_status::not_loaded;
+    return status;
 }
 
 } // namespace
@@ -33,8 +33,8 @@ int lint_unloaded(const loaded_file &file, const check_options &options) noexcep
 int check_file(const char *operand, const check_options &options, const schema *rules) noexcept
 {
     loaded_file file;
-    if (!load_operand(operand, file)) {
-        return options.warn ? lint_unloaded(file, options) : exit_status::not_loaded;
+    if (const int status = load_operand(operand, file); status != 0) {
+        return options.warn ? lint_unloaded(file, options, status) : status;
     }
     const char *const path = file.path;
     const char *const shown = file.shown;
@@ -42,14 +42,15 @@ int check_file(const char *operand, const check_options &options, const schema *
         return exit_status::ok;
     }
     listing names;
-    if (!list_names(file, names, true)) {
-        return exit_status::not_loaded;
+    if (const int status = list_names(file, names, true); status != 0) {
+        return status;
     }
     // The lines themselves, for what the entries do not show.
     source_text source;
     if (const int error = read_source_text(path, source); error != 0) {
         say(shown, "%s", error > 0 ? std::strerror(error) : "changed while it was read");
-        return exit_status::not_loaded;
+        return error > 0 ? exit_status::of_errno(error, exit_status::not_loaded)
+                         : exit_status::try_again;
     }
     check_report report(stderr, options, shown);
     if (options.warn && !lint(source.file, 0, report)) {

@@ -39,7 +39,8 @@ void check_report::where(unsigned long line) noexcept
 
 bool check_report::begin_warning(rule r, unsigned long line) noexcept
 {
-    if (!options_.warn || options_.muted[static_cast<std::size_t>(r)]) {
+    if ((!options_.warn && !(r == rule::unknown_key && options_.unknown_keys)) ||
+        options_.muted[static_cast<std::size_t>(r)]) {
         return false;
     }
     ++warnings_;

@@ -36,6 +36,9 @@ bool find_rule(const char *name, rule &found) noexcept;
 struct check_options {
     bool warn = false;   // print warnings
     bool strict = false; // and fail on them
+    // With a schema: print unknown-key without warn, as a key that the
+    // schema does not name in a section that it does is mostly misspelt.
+    bool unknown_keys = false;
     bool muted[rule_count] = {};
 };
 

@@ -9,10 +9,13 @@
 #include "program.h"
 
 #include <cstdarg>
-#include <string_view>
+#include <cstring>
 
 namespace {
 
+// Each command's usage: a line "       brelconfig COMMAND ..." (the first
+// line's "usage: " stands in for the blanks), and the lines that continue
+// it. A new command is one more such line.
 constexpr char usage_every_build[] =
     "usage: brelconfig get [--int | --float | --bool TRUE-TEXT] [--strict] [--default TEXT]\n"
     "                      FILE SECTION KEY\n"
@@ -24,9 +27,9 @@ constexpr char usage_every_build[] =
     "       brelconfig sections FILE [PATTERN]\n"
     "       brelconfig keys FILE SECTION\n"
     "       brelconfig set [CHANGE-OPTION]... FILE SECTION KEY VALUE [SECTION KEY VALUE]...\n"
-    "       brelconfig unset [CHANGE-OPTION]... FILE SECTION KEY [SECTION KEY]...\n"
+    "       brelconfig unset [CHANGE-OPTION]... [--if-exists] FILE SECTION KEY [SECTION KEY]...\n"
     "       brelconfig merge [CHANGE-OPTION]... [--keep | --replace] FILE CHANGES\n"
-    "       brelconfig remove-section [CHANGE-OPTION]... FILE SECTION...\n"
+    "       brelconfig remove-section [CHANGE-OPTION]... [--if-exists] FILE SECTION...\n"
     "       brelconfig rename-section [CHANGE-OPTION]... FILE OLD NEW\n"
     "       brelconfig batch [--schema-for FILE=SCHEMA]... [CHANGE-OPTION]...\n"
     "       brelconfig recover [--journal DIR]\n"
@@ -35,6 +38,13 @@ constexpr char usage_every_build[] =
     "       brelconfig rollback [--journal DIR] [ID]\n";
 
 constexpr char usage_end[] = "       brelconfig --help | --version\n";
+
+// With the commands that this build adds (tools/variants/).
+constexpr auto usage_text = joined_text(usage_every_build, build_usage, usage_end);
+
+// The command given, once main has found it: its usage errors show its
+// usage alone.
+const char *given = nullptr;
 
 constexpr char help_every_build[] =
     "\n"
@@ -88,6 +98,7 @@ constexpr char help_every_build[] =
     "  remove-section FILE SECTION...\n"
     "                        remove each SECTION: headers, lines and the comment\n"
     "                        block right above a header; all must exist\n"
+    "    --if-exists         unset, remove-section: those there; none is no error\n"
     "  rename-section FILE OLD NEW\n"
     "                        rename every header of OLD; NEW must not exist\n"
     "  batch                 make the changes of standard input's lines, each a\n"
@@ -121,7 +132,8 @@ constexpr char help_end[] =
     "read as meant; it keeps the bytes of lines that it does not touch, and is\n"
     "written beside FILE and renamed over it, unless another writer changed\n"
     "FILE meanwhile. One that changes nothing writes nothing. set and merge\n"
-    "make a missing FILE; get --default, sections and keys read it as empty.\n"
+    "make a missing FILE; get --default, get and export --schema, sections and\n"
+    "keys read it as empty.\n"
     "\n"
     "Examples:\n"
     "  brelconfig get --int --default 1500 /etc/device.conf network lan_mtu\n"
@@ -136,31 +148,48 @@ constexpr char help_end[] =
     "  brelconfig remove-section --changed-sections /etc/device.conf vlan30\n"
     "  brelconfig rename-section /etc/device.conf 'vlan 30' vlan30\n"
     "  [ \"$(brelconfig merge --report /etc/device.conf new.conf)\" = changed ] &&\n"
-    "      /etc/init.d/network restart\n"
-    "\n"
-    "Exit status:\n"
-    "  0   done\n"
-    "  1   the SECTION or KEY does not exist (for sections and keys, FILE too)\n"
-    "  2   a FILE does not load, or changed while it was read or written\n"
-    "  3   a value or name is not acceptable: --strict, check, SCHEMA, a name\n"
-    "      or value that the file syntax or the parser in use cannot hold, a key\n"
-    "      that makes no shell name, a section to rename to that exists\n"
-    "  4   a change to FILE awaits confirmation: confirm or roll it back first\n"
-    "  5   changed, but the output could not be written or the reload failed\n"
-    "  64  wrong arguments, or a wrong SCHEMA\n"
-    "  74  the output or FILE cannot be written (permission, a read-only file\n"
-    "      system, a full disk)\n"
-    "Reasons, warnings and violations go to standard error, one line each.\n";
+    "      /etc/init.d/network restart\n";
 
-// With the commands that this build adds (tools/variants/).
-constexpr auto usage_text = joined_text(usage_every_build, build_usage, usage_end);
-constexpr auto help_text = joined_text(help_every_build, build_help, help_end);
+constexpr char statuses[] = "\nExit status, and the HTTP status that a web backend answers for it:\n";
+
+constexpr char help_last[] = "Reasons, warnings and violations go to standard error, one line each.\n";
+
+// With the commands that this build adds (tools/variants/), and the exit
+// table.
+constexpr auto help_text =
+    joined_text(help_every_build, build_help, help_end, statuses, exit_table, help_last);
 
 // The device's tool, whose flash counts every byte, prints the interface
 // that scripts rely on, the usage and the exit statuses; what each command
 // and option does is brelconfig(1)'s, read on the build machine.
 constexpr bool full_help = BRELCONFIG_FULL_HELP;
-constexpr std::size_t statuses_at = std::string_view(help_end).find("\nExit status:");
+constexpr auto device_help = joined_text("\nWhat each command and option does: brelconfig(1).\n",
+                                         statuses, exit_table, help_last);
+
+// The usage lines of command: those that name it after "brelconfig ", and
+// the lines that continue them (which hold blanks where those hold the
+// name "brelconfig").
+void print_command_usage(std::FILE *out, const char *command) noexcept
+{
+    constexpr std::size_t lead = sizeof "usage: " - 1;
+    constexpr std::size_t name = lead + sizeof "brelconfig " - 1;
+    const std::size_t size = std::strlen(command);
+    const char *shown = "usage: ";
+    bool in = false;
+    for (const char *line = usage_text.data(); *line != '\0';) {
+        const char *const end = std::strchr(line, '\n') + 1;
+        if (line[lead] != ' ') {
+            in = std::strncmp(line + name, command, size) == 0 &&
+                 (line[name + size] == ' ' || line[name + size] == '\n');
+        }
+        if (in) {
+            std::fputs(shown, out);
+            std::fwrite(line + lead, 1, static_cast<std::size_t>(end - line) - lead, out);
+            shown = "       ";
+        }
+        line = end;
+    }
+}
 
 } // namespace
 
@@ -174,8 +203,7 @@ void print_help(std::FILE *out) noexcept
     if constexpr (full_help) {
         std::fputs(help_text.data(), out);
     } else {
-        std::fputs("\nWhat each command and option does: brelconfig(1).\n", out);
-        std::fputs(help_end + statuses_at, out);
+        std::fputs(device_help.data(), out);
     }
 }
 
@@ -190,6 +218,11 @@ void set_usage_place(const char *place) noexcept
     usage_place = place;
 }
 
+void use_usage_of(const char *command) noexcept
+{
+    given = command;
+}
+
 int usage_error(const char *format, ...) noexcept
 {
     std::fprintf(stderr, "%s: ", program);
@@ -201,7 +234,11 @@ int usage_error(const char *format, ...) noexcept
     std::vfprintf(stderr, format, args);
     va_end(args);
     std::putc('\n', stderr);
-    print_usage(stderr);
+    if (given != nullptr) {
+        print_command_usage(stderr, given);
+    } else {
+        print_usage(stderr);
+    }
     return exit_status::usage;
 }
 

@@ -9,8 +9,12 @@
 // Every command's usage lines.
 void print_usage(std::FILE *out) noexcept;
 
-// What each command and option does, the examples and the exit statuses:
-// what --help prints after the usage.
+// Makes the usage errors that follow show the usage of command alone (main
+// calls it for the command given, which must outlive them).
+void use_usage_of(const char *command) noexcept;
+
+// What each command and option does, the examples and the exit statuses
+// (exit_status.h's table): what --help prints after the usage.
 void print_help(std::FILE *out) noexcept;
 
 // Writes "PROGRAM: " and the formatted line, then the usage, to standard

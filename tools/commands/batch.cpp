@@ -78,13 +78,13 @@ int read_batch_options(int argc, char **argv, batch_options &out) noexcept
             }
             const char *equals = std::strchr(text, '=');
             if (equals == nullptr || equals == text || equals[1] == '\0') {
-                return usage_error("--schema-for '%s' is not FILE=SCHEMA", printable(text).c_str());
+                return usage_error("--schema-for \"%s\" is not FILE=SCHEMA", printable(text).c_str());
             }
             if (!reserve(out.schemas_for, capacity, out.schema_count + 1)) {
                 return exit_status::not_written;
             }
             out.schemas_for[out.schema_count++] = text;
-        } else if (!is_change_option(options, out.given, false, status)) {
+        } else if (!is_change_option(options, out.given, false, false, status)) {
             return unknown_option(options.option());
         } else if (status != 0) {
             return status;
@@ -123,8 +123,12 @@ int read_line(char *begin, char *end, batch_line &line) noexcept
                            printable(words[0]).c_str());
     }
     read_change &c = line.change;
-    if (const int status = command->read(static_cast<int>(count) - 1, words.get() + 1, c); status != 0) {
-        return status;
+    // The line's usage errors show its command's usage.
+    use_usage_of(command->name);
+    const int read = command->read(static_cast<int>(count) - 1, words.get() + 1, c);
+    use_usage_of("batch");
+    if (read != 0) {
+        return read;
     }
     const change_options &g = c.given;
     const char *const batch_only = g.report                 ? "--report"
@@ -142,7 +146,7 @@ int read_line(char *begin, char *end, batch_line &line) noexcept
     std::snprintf(line.shown, sizeof line.shown, "%s: %s", line.place, printable(c.request.operand).c_str());
     std::snprintf(line.changes_shown, sizeof line.changes_shown, "%s: %s", line.place, c.changes_file.shown);
     c.request.shown = line.shown;
-    c.request.origin.shown = c.request.origin.file ? line.changes_shown : line.shown;
+    c.request.origin.shown = c.changes_file.shown != nullptr ? line.changes_shown : line.shown;
     return load_rules(c);
 }
 

@@ -20,7 +20,7 @@ int refuse_repeats(const change *changes, std::size_t count) noexcept
     for (std::size_t i = 0; i < count; ++i) {
         for (std::size_t j = 0; j < i; ++j) {
             if (changes[j].section == changes[i].section && changes[j].key == changes[i].key) {
-                return usage_error("key '%s' in section '%s' given twice",
+                return usage_error("key \"%s\" in section \"%s\" given twice",
                                    printable(changes[i].key).c_str(),
                                    printable(changes[i].section).c_str());
             }
@@ -31,7 +31,8 @@ int refuse_repeats(const change *changes, std::size_t count) noexcept
 
 } // namespace
 
-bool is_change_option(option_reader &options, change_options &out, bool merge, int &status) noexcept
+bool is_change_option(option_reader &options, change_options &out, bool merge, bool removes,
+                      int &status) noexcept
 {
     return options.is_once("--report", out.report, status) ||
            options.is_once("--changed-sections", out.changed_sections, status) ||
@@ -41,7 +42,8 @@ bool is_change_option(option_reader &options, change_options &out, bool merge, i
            options.is_once("--reload", "COMMAND", out.reload, status) ||
            options.is_once("--journal", "DIR", out.journal, status) ||
            (merge && (options.is_once("--keep", out.keep, status) ||
-                      options.is_once("--replace", out.replace, status)));
+                      options.is_once("--replace", out.replace, status))) ||
+           (removes && options.is_once("--if-exists", out.if_exists, status));
 }
 
 int check_change_options(const change_options &given) noexcept
@@ -52,11 +54,12 @@ int check_change_options(const change_options &given) noexcept
     return 0;
 }
 
-int read_change_options(option_reader &options, change_options &out, bool merge) noexcept
+int read_change_options(option_reader &options, change_options &out, bool merge,
+                        bool removes) noexcept
 {
     while (options.next()) {
         int status = 0;
-        if (!is_change_option(options, out, merge, status)) {
+        if (!is_change_option(options, out, merge, removes, status)) {
             return unknown_option(options.option());
         }
         if (status != 0) {
@@ -79,7 +82,7 @@ int commit_options_of(const change_options &given, commit_options &out) noexcept
         errno = 0;
         out.within = std::strtoul(seconds, &end, 10);
         if (seconds[0] < '0' || seconds[0] > '9' || *end != '\0' || errno != 0 || out.within > 0xffffffffUL) {
-            return usage_error("--confirm-within '%s' is not a number of seconds",
+            return usage_error("--confirm-within \"%s\" is not a number of seconds",
                                printable(seconds).c_str());
         }
         out.confirm = true;
@@ -117,10 +120,11 @@ int read_by_groups(int argc, char **argv, const grouped_changes &command, read_c
 {
     option_reader options(argc, argv);
     change_options &given = out.given;
-    if (const int status = read_change_options(options, given); status != 0) {
+    const change_mode mode = command.mode;
+    const bool removes = mode == change_mode::remove || mode == change_mode::remove_sections;
+    if (const int status = read_change_options(options, given, false, removes); status != 0) {
         return status;
     }
-    const change_mode mode = command.mode;
     const int group = mode == change_mode::set                                         ? 3
                       : mode == change_mode::remove || mode == change_mode::rename_section ? 2
                                                                                         : 1;
@@ -131,6 +135,11 @@ int read_by_groups(int argc, char **argv, const grouped_changes &command, read_c
     }
     if (mode == change_mode::rename_section && count > 3) {
         return operand_error(command.name, command.group, count, 3, operands);
+    }
+    // As an unset shell variable gives it: "[]" would move the keys into
+    // those before the first header, past undoing.
+    if (mode == change_mode::rename_section && operands[2][0] == '\0') {
+        return usage_error("NEW is empty: no header can hold it");
     }
     if ((count - 1) % group != 0) {
         return usage_error("%s", command.not_grouped);
@@ -157,7 +166,8 @@ int read_by_groups(int argc, char **argv, const grouped_changes &command, read_c
     }
     out.request = {operands[0], changes.get(), changes_count, mode, mode == change_mode::set,
                    given.report, given.changed_sections};
-    out.request.origin = {command.name, false};
+    out.request.origin = {command.name};
+    out.request.if_exists = given.if_exists;
     return 0;
 }
 

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // What the commands that change a file share of their arguments: the
 // --report, --changed-sections, --schema, --strict, --confirm-within,
-// --reload and --journal options, merge's --keep and --replace, and the
-// groups of operands of set, unset, remove-section and rename-section;
-// and their reading for a batch, whose lines are such commands.
+// --reload and --journal options, merge's --keep and --replace, the
+// --if-exists of unset and remove-section, and the groups of operands of
+// set, unset, remove-section and rename-section; and their reading for a
+// batch, whose lines are such commands.
 #ifndef BRELCONFIG_TOOL_CHANGE_OPTIONS_H
 #define BRELCONFIG_TOOL_CHANGE_OPTIONS_H
 
@@ -24,15 +25,18 @@ struct change_options {
     const char *confirm_within = nullptr; // --confirm-within SECONDS
     const char *reload = nullptr;         // --reload COMMAND
     const char *journal = nullptr;        // --journal DIR
+    bool if_exists = false;        // --if-exists, unset's and remove-section's
 };
 
-// Reads the options of a changing command (of merge, with its modes) into
-// out: 0, or the usage status.
-int read_change_options(option_reader &options, change_options &out, bool merge = false) noexcept;
+// Reads the options of a changing command (of merge, with its modes; of a
+// command that removes, with --if-exists) into out: 0, or the usage status.
+int read_change_options(option_reader &options, change_options &out, bool merge = false,
+                        bool removes = false) noexcept;
 
 // Whether the option is one of those, read into out (status: 0, or the
 // usage status), for a command with options of its own beside them.
-bool is_change_option(option_reader &options, change_options &out, bool merge, int &status) noexcept;
+bool is_change_option(option_reader &options, change_options &out, bool merge, bool removes,
+                      int &status) noexcept;
 
 // The usage errors of options that exclude or need each other: 0, or the
 // usage status.

@@ -48,6 +48,7 @@ int read_check_options(option_reader &options, check_request &request) noexcept
     }
     // --strict warns too.
     request.options.warn = warn || request.options.strict;
+    request.options.unknown_keys = request.schema != nullptr;
     return 0;
 }
 
@@ -83,13 +84,14 @@ int run_check(int argc, char **argv) noexcept
             return status;
         }
     }
-    // A file that does not load outweighs one that does not pass.
+    // A file that cannot be judged (the first such) outweighs one that does
+    // not pass.
     int status = exit_status::ok;
     for (int i = 0; i < count; ++i) {
         const int outcome =
             check_file(operands[i], request.options, request.schema != nullptr ? &rules : nullptr);
-        if (outcome == exit_status::not_loaded ||
-            (outcome == exit_status::not_passed && status == exit_status::ok)) {
+        if (status == exit_status::ok ||
+            (status == exit_status::not_passed && outcome != exit_status::ok)) {
             status = outcome;
         }
     }

@@ -26,14 +26,15 @@
 namespace {
 
 // The keys that the schema names for section, judged, with the file's
-// value or the default (none: no entry): into out, or the exit status.
+// value or the default (none: no entry), each read as get --schema reads
+// it (typed_text, into texts): into out, or the exit status.
 int typed_run(const schema &rules, const loaded_file &file, const char *section, section_run &run,
-              malloc_ptr<listed_name[]> &out) noexcept
+              malloc_ptr<listed_name[]> &out, malloc_ptr<typed_room[]> &texts) noexcept
 {
     const schema_section *governing = section_for(rules, section);
     if (governing == nullptr) {
         say_finding(rules, {verdict::unknown_section, nullptr, nullptr, section, nullptr, nullptr},
-                    {file.shown, 0, false});
+                    {file.shown, 0});
         return exit_status::not_passed;
     }
     // As check judges it, a key that the schema does not name a warning.
@@ -45,7 +46,9 @@ int typed_run(const schema &rules, const loaded_file &file, const char *section,
         return exit_status::not_passed;
     }
     std::size_t capacity = 0;
-    if (!reserve(out, capacity, governing->key_count)) {
+    std::size_t texts_capacity = 0;
+    if (!reserve(out, capacity, governing->key_count) ||
+        !reserve(texts, texts_capacity, governing->key_count)) {
         say_errno(file.shown, ENOMEM);
         return exit_status::not_loaded;
     }
@@ -56,7 +59,8 @@ int typed_run(const schema &rules, const loaded_file &file, const char *section,
         config_getstr(file.handle.get(), section, key.name->key, &value);
         if (value != nullptr) {
             out[count] = *key.name;
-            out[count++].value = value;
+            out[count].value = typed_text(rules, key, value, texts[count]);
+            ++count;
         }
     }
     run = {out.get(), out.get() + count};
@@ -80,7 +84,7 @@ int run_export(int argc, char **argv) noexcept
             return status;
         }
         if (prefix != nullptr && !valid_prefix(prefix)) {
-            return usage_error("--prefix '%s' is not a shell name", printable(prefix).c_str());
+            return usage_error("--prefix \"%s\" is not a shell name", printable(prefix).c_str());
         }
     }
     const int count = options.operand_count();
@@ -97,14 +101,21 @@ int run_export(int argc, char **argv) noexcept
     }
     loaded_file file;
     listing names;
-    if (!load_operand(operands[0], file) || !list_names(file, names, schema_path != nullptr)) {
-        return exit_status::not_loaded;
+    // With a schema its defaults stand in for a FILE that does not exist
+    // yet, as for get --schema.
+    if (const int status = load_operand(operands[0], file, schema_path != nullptr); status != 0) {
+        return status;
+    }
+    if (const int status = list_names(file, names, schema_path != nullptr); status != 0) {
+        return status;
     }
     const char *const section = operands[1];
     section_run run = find_section_run(names, section);
     malloc_ptr<listed_name[]> typed;
+    malloc_ptr<typed_room[]> typed_texts;
     if (schema_path != nullptr) {
-        if (const int status = typed_run(rules, file, section, run, typed); status != 0) {
+        if (const int status = typed_run(rules, file, section, run, typed, typed_texts);
+            status != 0) {
             return status;
         }
     } else if (run.begin == run.end) {

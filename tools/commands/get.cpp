@@ -100,7 +100,7 @@ int read_get_options(option_reader &options, get_request &request) noexcept
     // shows every time.
     if (request.strict && request.default_text != nullptr &&
         !strictly_reads(request.type, request.default_text)) {
-        return usage_error("--default '%s' is not %s", printable(request.default_text).c_str(),
+        return usage_error("--default \"%s\" is not %s", printable(request.default_text).c_str(),
                            number_kind(request.type));
     }
     return 0;
@@ -156,12 +156,10 @@ void print_found(const config_t *handle, const char *section, const char *key, c
     }
 }
 
-// With --schema: the key that the schema names, judged with --default,
-// and its type as get reads one (an integer type as --int, float as
-// --float, bool as --bool); else the exit status after a line that says
-// why.
-int find_typed(get_request &request, const char *section, const char *key, const schema &rules,
-               const schema_key *&typed) noexcept
+// With --schema: the key that the schema names, judged with --default;
+// else the exit status after a line that says why.
+int find_typed(const get_request &request, const char *section, const char *key,
+               const schema &rules, const schema_key *&typed) noexcept
 {
     const judgement j = judge_entry(rules, section, key, request.default_text);
     if (j.said == verdict::not_of_type) {
@@ -172,34 +170,11 @@ int find_typed(get_request &request, const char *section, const char *key, const
         return exit_status::usage;
     }
     if (j.said != verdict::passes) {
-        say_finding(rules, j, {"get", 0, true});
+        say_finding(rules, j, {"get", 0});
         return exit_status::not_passed;
     }
     typed = j.key;
-    switch (rules.types.nodes[typed->type].kind) {
-    case CONFIG_TYPE_INT:
-    case CONFIG_TYPE_UINT:
-    case CONFIG_TYPE_RANGE:
-    case CONFIG_TYPE_PORT:
-        request.type = value_type::integer;
-        break;
-    case CONFIG_TYPE_FLOAT:
-        request.type = value_type::floating;
-        break;
-    case CONFIG_TYPE_BOOL:
-        request.type = value_type::boolean;
-        break;
-    default:
-        break;
-    }
     return 0;
-}
-
-// A bool of the schema reads as 1 for any of its true words: text itself
-// is the true text then.
-void take_truth(get_request &request, const char *text) noexcept
-{
-    request.true_text = type_truth(text) == 1 ? text : "";
 }
 
 } // namespace
@@ -232,8 +207,8 @@ int run_get(int argc, char **argv) noexcept
     loaded_file file;
     const bool defaults = request.default_text != nullptr ||
                           (typed != nullptr && default_of(rules, *typed) != nullptr);
-    if (!load_operand(operands[0], file, defaults)) {
-        return exit_status::not_loaded;
+    if (const int status = load_operand(operands[0], file, defaults); status != 0) {
+        return status;
     }
     const char *value = nullptr;
     if (config_getstr(file.handle.get(), section, key, &value) == 0) {
@@ -241,26 +216,29 @@ int run_get(int argc, char **argv) noexcept
             request.default_text = default_of(rules, *typed);
             if (request.default_text == nullptr && typed->required) {
                 say_finding(rules, {verdict::missing, nullptr, typed, section, key, nullptr},
-                            {file.shown, 0, false});
+                            {file.shown, 0});
                 return exit_status::not_passed;
             }
         }
         if (request.default_text == nullptr) {
             return exit_status::not_found;
         }
-        if (typed != nullptr) {
-            take_truth(request, request.default_text);
+        if (typed == nullptr) {
+            print_default(request);
+            return finish(exit_status::ok);
         }
-        print_default(request);
-        return finish(exit_status::ok);
-    }
-    if (typed != nullptr) {
+        value = request.default_text; // of the key's type, as find_typed judged
+    } else if (typed != nullptr) {
         const judgement j = judge_entry(rules, section, key, value);
         if (j.said != verdict::passes) {
-            say_finding(rules, j, {file.shown, 0, false});
+            say_finding(rules, j, {file.shown, 0});
             return exit_status::not_passed;
         }
-        take_truth(request, value);
+    }
+    if (typed != nullptr) {
+        typed_room text;
+        std::puts(typed_text(rules, *typed, value, text));
+        return finish(exit_status::ok);
     }
     if (request.strict && !strictly_reads(request.type, value)) {
         say(file.shown, "value \"%s\" of key \"%s\" in section \"%s\" is not %s",

@@ -32,11 +32,15 @@ int read_merge(int argc, char **argv, read_change &out) noexcept
     if (const int status = refuse_stdin("merge", operands[0]); status != 0) {
         return status;
     }
-    // CHANGES loads whole, as any file, before anything is done.
+    // CHANGES loads whole, as any file, before anything is done; any file
+    // that can be read once as a stream will do.
     loaded_file &file = out.changes_file;
     listing &names = out.names;
-    if (!load_operand(operands[1], file) || !list_names(file, names, true)) {
-        return exit_status::not_loaded;
+    if (const int status = load_operand(operands[1], file, false, true); status != 0) {
+        return status;
+    }
+    if (const int status = list_names(file, names, true); status != 0) {
+        return status;
     }
     malloc_ptr<change[]> &changes = out.changes;
     std::size_t capacity = 0;
@@ -53,7 +57,7 @@ int read_merge(int argc, char **argv, read_change &out) noexcept
                                             : change_mode::set;
     out.request = {operands[0], changes.get(), names.count, mode, true, given.report,
                    given.changed_sections, file.handle.get()};
-    out.request.origin = {file.shown, true};
+    out.request.origin = {file.shown};
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <bit>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 int32_t lenient_int(const char *text) noexcept
 {
@@ -71,9 +72,8 @@ double widened(float value) noexcept
 
 } // namespace
 
-void print_float(std::FILE *out, float value) noexcept
+void float_text(float value, char (&text)[float_text_size]) noexcept
 {
-    char text[32];
     const double wide = widened(value);
     for (int digits = 1; digits <= 9; ++digits) {
         std::snprintf(text, sizeof text, "%.*g", digits, wide);
@@ -86,6 +86,22 @@ void print_float(std::FILE *out, float value) noexcept
             break;
         }
     }
+    // Digits that end before the point are written with an exponent by
+    // %g ("2e+01", "1.5e+03"): the number itself where it is no longer.
+    // A float whole at that many digits is whole: %.0f writes it exactly.
+    const char *exponent = std::strchr(text, 'e');
+    if (exponent != nullptr && exponent[1] == '+') {
+        char whole[float_text_size];
+        if (std::snprintf(whole, sizeof whole, "%.0f", wide) <= static_cast<int>(std::strlen(text))) {
+            std::memcpy(text, whole, sizeof whole);
+        }
+    }
+}
+
+void print_float(std::FILE *out, float value) noexcept
+{
+    char text[float_text_size];
+    float_text(value, text);
     std::fputs(text, out);
     std::putc('\n', out);
 }

@@ -38,8 +38,14 @@ bool type_accepts(const config_type *types, std::size_t at, const char *value) n
 // any other text.
 int type_truth(const char *value) noexcept;
 
+// Room for any float's shortest text and its NUL.
+inline constexpr std::size_t float_text_size = 32;
+
 // The shortest text that reads back, as the library reads it, to the same
-// float, and a line end.
+// float, into out.
+void float_text(float value, char (&out)[float_text_size]) noexcept;
+
+// The same, and a line end.
 void print_float(std::FILE *out, float value) noexcept;
 
 #endif

@@ -4,6 +4,7 @@
 #include "brelparser.h"
 #include "brelparser_error.h"
 #include "broken_header.h"
+#include "exit_status.h"
 #include "listing.h"
 #include "printable.h"
 #include "source_lines.h"
@@ -17,28 +18,30 @@ extern "C" [[gnu::weak]] const brelparser_error *brelparser_errorcfg(void);
 
 namespace {
 
-void does_not_load(std::FILE *out, const char *program, const char *shown, int sys_errno) noexcept
+int does_not_load(std::FILE *out, const char *program, const char *shown, int sys_errno) noexcept
 {
     std::fprintf(out, "%s: %s: does not load%s%s\n", program, shown, sys_errno != 0 ? ": " : "",
                  sys_errno != 0 ? std::strerror(sys_errno) : "");
+    return exit_status::of_errno(sys_errno, exit_status::not_loaded);
 }
 
-// The parser refused the file: with this tree's parser, exactly why.
-void explain_refusal(std::FILE *out, const char *program, const char *shown,
-                     int sys_errno) noexcept
+// The parser refused the file: with this tree's parser, exactly why. The
+// status.
+int explain_refusal(std::FILE *out, const char *program, const char *shown,
+                    int sys_errno) noexcept
 {
     const brelparser_error *error =
         parser_has_diagnostics() ? brelparser_errorcfg() : nullptr;
-    if (error != nullptr && error->message != nullptr) {
-        if (error->line != 0) {
-            std::fprintf(out, "%s: %s:%lu: %s\n", program, shown, error->line, error->message);
-        } else {
-            std::fprintf(out, "%s: %s: %s\n", program, shown,
-                         error->sys_errno != 0 ? std::strerror(error->sys_errno) : error->message);
-        }
-    } else {
-        does_not_load(out, program, shown, sys_errno);
+    if (error == nullptr || error->message == nullptr) {
+        return does_not_load(out, program, shown, sys_errno);
     }
+    if (error->line != 0) {
+        std::fprintf(out, "%s: %s:%lu: %s\n", program, shown, error->line, error->message);
+    } else {
+        std::fprintf(out, "%s: %s: %s\n", program, shown,
+                     error->sys_errno != 0 ? std::strerror(error->sys_errno) : error->message);
+    }
+    return exit_status::of_errno(error->sys_errno, exit_status::not_loaded);
 }
 
 // The header without its '[' that made again's key repeat, if one did, on a
@@ -67,15 +70,14 @@ bool parser_has_diagnostics() noexcept
     return brelparser_errorcfg != nullptr;
 }
 
-unsigned long explain_load_failure(std::FILE *out, const char *program, const char *path,
-                                   const char *shown, int load_errno) noexcept
+load_failure explain_load_failure(std::FILE *out, const char *program, const char *path,
+                                  const char *shown, int load_errno) noexcept
 {
     const bool lines = parser_has_diagnostics();
     listing names;
     switch (read_listing(path, nullptr, lines, names)) {
     case listing_status::not_opened:
-        explain_refusal(out, program, shown, names.sys_errno);
-        return 0;
+        return {explain_refusal(out, program, shown, names.sys_errno), 0};
     case listing_status::repeats:
         if (lines) {
             std::fprintf(out, "%s: %s:%lu: key \"%s\" repeats in section \"%s\" (first on line %lu)\n",
@@ -85,7 +87,7 @@ unsigned long explain_load_failure(std::FILE *out, const char *program, const ch
             std::fprintf(out, "%s: %s: key \"%s\" repeats in section \"%s\"\n", program, shown,
                          printable(names.again.key).c_str(), printable(names.again.section).c_str());
         }
-        return name_broken_header(out, program, path, shown, names.again);
+        return {exit_status::not_loaded, name_broken_header(out, program, path, shown, names.again)};
     case listing_status::out_of_memory:
         load_errno = ENOMEM;
         break;
@@ -94,6 +96,5 @@ unsigned long explain_load_failure(std::FILE *out, const char *program, const ch
         break;
     }
     // This reading loads: it cannot tell why the library's did not.
-    does_not_load(out, program, shown, load_errno);
-    return 0;
+    return {does_not_load(out, program, shown, load_errno), 0};
 }

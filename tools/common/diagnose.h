@@ -11,14 +11,22 @@
 // line numbers in its records; another parser has the three calls only.
 bool parser_has_diagnostics() noexcept;
 
+// Why a load failed, as a caller handles it.
+struct load_failure {
+    // exit_status.h's: no_input for a missing file, not_permitted for one
+    // that may not be read, else not_loaded.
+    int status;
+    // When the reason is a repeated key that a header written without its
+    // '[' put in the section above: that header's line, else 0.
+    unsigned long broken_header;
+};
+
 // Writes one line "PROGRAM: SHOWN...: reason" to out for the file at path,
 // which did not load; load_errno is errno as the failed load left it.
 // shown is the file's name as messages show it (see printable.h); names
-// from the file are escaped here. When the reason is a repeated key that a
-// header written without its '[' put in the section above, a second line
-// names that header ("PROGRAM: SHOWN:LINE: line reads as key ...") and its
-// line is returned; else 0.
-unsigned long explain_load_failure(std::FILE *out, const char *program, const char *path,
-                                   const char *shown, int load_errno) noexcept;
+// from the file are escaped here. A broken header behind a repeated key has
+// a second line ("PROGRAM: SHOWN:LINE: line reads as key ...").
+load_failure explain_load_failure(std::FILE *out, const char *program, const char *path,
+                                  const char *shown, int load_errno) noexcept;
 
 #endif

@@ -32,11 +32,15 @@ struct loaded_file {
     unsigned long broken_header = 0;
 };
 
-// Loads operand into file; false, with why on standard error, when it does
-// not load. With absent_is_empty a FILE that does not exist loads as an
-// empty one, with a null handle: a device's first boot, before anything
-// wrote it, is no error for a read that has a default or lists names.
-bool load_operand(const char *operand, loaded_file &file, bool absent_is_empty = false) noexcept;
+// Loads operand into file: 0, or the exit status (exit_status.h's no_input,
+// not_permitted or not_loaded) after why on standard error. With
+// absent_is_empty a FILE that does not exist loads as an empty one, with a
+// null handle: a device's first boot, before anything wrote it, is no error
+// for a read that has a default or lists names. With streams, a FIFO or a
+// character device (/dev/null) is read once, whole, as "-" is: what a file
+// of changes may be.
+int load_operand(const char *operand, loaded_file &file, bool absent_is_empty = false,
+                 bool streams = false) noexcept;
 
 // The names of the file at path, loaded into handle, read again from the
 // parser, which must agree with the store; with lines when with_lines and
@@ -46,8 +50,12 @@ bool load_operand(const char *operand, loaded_file &file, bool absent_is_empty =
 listing_status list_names(const char *path, const char *shown, const config_t *handle,
                           bool with_lines, listing &names) noexcept;
 
-// The same for a loaded operand (none for an empty handle): true when
-// complete.
-bool list_names(const loaded_file &file, listing &names, bool with_lines = false) noexcept;
+// The same for a loaded operand (none for an empty handle): 0 when
+// complete, else the exit status: try_again for a file that changed while
+// it was read, not_loaded when memory ran out.
+int list_names(const loaded_file &file, listing &names, bool with_lines = false) noexcept;
+
+// The exit status of a listing that list_names read: ok when complete.
+int listing_exit_status(listing_status status) noexcept;
 
 #endif

@@ -8,10 +8,18 @@
 #include <cstdio>
 #include <cstring>
 
+int output_error() noexcept
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) {
+        return 0;
+    }
+    return errno != 0 ? errno : EIO;
+}
+
 int finish(int status) noexcept
 {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "%s: cannot write output: %s\n", program, std::strerror(errno));
+    if (const int error = output_error(); error != 0) {
+        std::fprintf(stderr, "%s: cannot write output: %s\n", program, std::strerror(error));
         return exit_status::not_written;
     }
     return status;

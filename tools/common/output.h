@@ -8,4 +8,7 @@
 // line on standard error.
 int finish(int status) noexcept;
 
+// Flushes standard output: 0, or the errno of the write that failed.
+int output_error() noexcept;
+
 #endif

@@ -51,16 +51,24 @@ bool written_here(const struct stat &info, int own) noexcept
 
 } // namespace
 
-int open_anonymous_pipe(const char *path, int &error) noexcept
+int open_anonymous_pipe(const char *path, int &error, bool any_stream) noexcept
 {
     error = 0;
     // Judged by the path first, so that nothing else is opened here: a
     // named FIFO's writer must not see a reader come and go.
     struct stat info {};
     struct statfs fs {};
-    if (::stat(path, &info) != 0 || !S_ISFIFO(info.st_mode) || ::statfs(path, &fs) != 0 ||
-        !is_anonymous_pipe(info, fs)) {
+    if (::stat(path, &info) != 0) {
         return -1;
+    }
+    if (!S_ISFIFO(info.st_mode) || ::statfs(path, &fs) != 0 || !is_anonymous_pipe(info, fs)) {
+        if (!any_stream || (!S_ISFIFO(info.st_mode) && !S_ISCHR(info.st_mode))) {
+            return -1;
+        }
+        // Read once as a stream: a FIFO's open waits for its writer.
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        error = fd < 0 ? errno : 0;
+        return fd;
     }
     // Without O_NONBLOCK, opening a pipe that has no writer left waits for
     // one; and the path may name a FIFO by now.

@@ -10,7 +10,9 @@
 // reads, or -1. Then error is 0 when path names no anonymous pipe (nothing
 // was opened), else why the pipe cannot be read: the errno of the open, or
 // EDEADLK when this process holds a writing end of it (/dev/stdout into a
-// pipe), whose end of file would never come.
-int open_anonymous_pipe(const char *path, int &error) noexcept;
+// pipe), whose end of file would never come. With any_stream, a named FIFO
+// or a character device (/dev/null) is opened the same way, to be read
+// once as a stream.
+int open_anonymous_pipe(const char *path, int &error, bool any_stream = false) noexcept;
 
 #endif

@@ -31,6 +31,10 @@ struct named_file {
     file_change change;
     printable shown_name;          // for a request that names it no other way
     const char *operand = nullptr; // as the first request named it
+
+    // What tells two files apart: the real path, or for one whose folder
+    // does not exist, the operand.
+    const char *key() const noexcept { return change.absent() ? operand : change.commit.path(); }
 };
 
 // Each name of a file's changed sections, NUL-terminated one after another.
@@ -62,6 +66,7 @@ private:
     int prepare(bool &again) noexcept;
     int commit() noexcept;
     int fail(int status) noexcept;
+    int record_unwritten() const noexcept;
 
     const change_request *requests_;
     std::size_t count_;
@@ -70,6 +75,7 @@ private:
     std::size_t file_count_ = 0;
     malloc_ptr<std::size_t[]> of_request_;
     malloc_ptr<std::size_t[]> locked_; // files in the order of their paths
+    std::size_t locked_count_ = 0;     // all but the absent ones
     bool transaction_ = false;
     journal_folder folder_;
     record_set recovered_;
@@ -93,33 +99,36 @@ int commit_run::prepare(bool &again) noexcept
         const change_request &r = requests_[i];
         named_file &f = files_[file_count_];
         f.shown_name = printable(r.operand);
-        if (const int status = f.change.resolve(r.operand, r.shown != nullptr ? r.shown : f.shown_name.c_str(), r.creates);
+        if (const int status = f.change.resolve(r.operand, r.shown != nullptr ? r.shown : f.shown_name.c_str(),
+                                                r.creates, r.if_exists);
             status != 0) {
             return status;
         }
         // A file named twice, in whatever spelling, is one file.
-        const char *const path = f.change.commit.path();
+        f.operand = r.operand;
+        const char *const path = f.key();
         std::size_t same = 0;
-        while (same < file_count_ && std::strcmp(files_[same].change.commit.path(), path) != 0) {
+        while (same < file_count_ && (files_[same].change.absent() != f.change.absent() ||
+                                      std::strcmp(files_[same].key(), path) != 0)) {
             ++same;
         }
         of_request_[i] = same;
-        if (same == file_count_) {
-            f.operand = r.operand;
-            std::size_t at = file_count_++;
+        if (same == file_count_ && !f.change.absent()) {
+            std::size_t at = locked_count_++;
             for (; at > 0 && std::strcmp(files_[locked_[at - 1]].change.commit.path(), path) > 0; --at) {
                 locked_[at] = locked_[at - 1];
             }
             locked_[at] = same;
         }
+        file_count_ += same == file_count_ ? 1 : 0;
     }
-    transaction_ = o_.confirm || file_count_ > 1;
+    transaction_ = o_.confirm || locked_count_ > 1;
     int status = folder_.open(o_.journal, transaction_, !transaction_);
     if (status == 0 && folder_.present()) {
         status = folder_.lock(true);
         status = status != 0 ? status : recover(folder_, recovered_);
     }
-    for (std::size_t i = 0; i < file_count_ && status == 0; ++i) {
+    for (std::size_t i = 0; i < locked_count_ && status == 0; ++i) {
         bool with_lines = false;
         for (std::size_t r = 0; r < count_; ++r) {
             with_lines = with_lines || (of_request_[r] == locked_[i] && requests_[r].rules != nullptr);
@@ -132,9 +141,10 @@ int commit_run::prepare(bool &again) noexcept
     for (std::size_t i = 0; i < recovered_.records.size() && status == 0 && !again; ++i) {
         journal_record &r = recovered_.records[i];
         for (std::size_t k = 0; k < r.file_count && r.state == record_state::pending; ++k) {
-            for (std::size_t j = 0; j < file_count_; ++j) {
-                if (r.files[k].changed && std::strcmp(r.files[k].path, files_[j].change.commit.path()) == 0) {
-                    say(files_[j].change.shown,
+            for (std::size_t j = 0; j < locked_count_; ++j) {
+                const file_change &f = files_[locked_[j]].change;
+                if (r.files[k].changed && std::strcmp(r.files[k].path, f.commit.path()) == 0) {
+                    say(f.shown,
                         "a change to it awaits confirmation: brelconfig confirm %s, or brelconfig rollback %s",
                         r.id, r.id);
                     return exit_status::pending;
@@ -161,7 +171,7 @@ int commit_run::prepare(bool &again) noexcept
     }
     std::snprintf(record_.id, sizeof record_.id, "%016llx", random);
     begin_record(text_);
-    for (std::size_t i = 0; i < file_count_; ++i) {
+    for (std::size_t i = 0; i < locked_count_; ++i) {
         file_commit &commit = files_[locked_[i]].change.commit;
         add_field(text_, 'F', commit.path());
         if (!commit.name_new(record_.id)) {
@@ -174,10 +184,16 @@ int commit_run::prepare(bool &again) noexcept
     record_.fd = ::openat(folder_.fd(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (text_.failed() || record_.fd < 0 || ::flock(record_.fd, LOCK_EX) != 0 ||
         !write_all(record_.fd, text_.view())) {
-        say(folder_.shown(), "cannot write the record of change %s: %s", record_.id, std::strerror(errno));
-        return fail(exit_status::not_written);
+        return fail(record_unwritten());
     }
     return 0;
+}
+
+int commit_run::record_unwritten() const noexcept
+{
+    const int error = errno;
+    say(folder_.shown(), "cannot write the record of change %s: %s", record_.id, std::strerror(error));
+    return exit_status::of_errno(error, exit_status::not_written);
 }
 
 // Whatever went wrong before the commit: the record and its files go.
@@ -198,12 +214,12 @@ int commit_run::fail(int status) noexcept
 int commit_run::commit() noexcept
 {
     if (!transaction_) {
-        return files_[0].change.replace();
+        return files_[locked_[0]].change.replace();
     }
     // Each old version kept, and each file checked for another writer,
     // before anything is committed.
     const std::size_t head = text_.view().size();
-    for (std::size_t i = 0; i < file_count_; ++i) {
+    for (std::size_t i = 0; i < locked_count_; ++i) {
         file_change &f = files_[locked_[i]].change;
         char old[PATH_MAX];
         if (!f.changed()) {
@@ -233,24 +249,24 @@ int commit_run::commit() noexcept
     // their folders, before the rename that commits.
     if (text_.failed() || record_.text.failed() || !parse_record(record_) ||
         !write_all(record_.fd, slice(text_.view(), head)) || ::fsync(record_.fd) != 0) {
-        say(folder_.shown(), "cannot write the record of change %s: %s", record_.id, std::strerror(errno));
-        return fail(exit_status::not_written);
+        return fail(record_unwritten());
     }
     int status = step_files(record_, file_step::sync);
     // The commit: from here on the new files are the record's to rename,
-    // whatever becomes of this run (a folder's sync that fails after it
-    // leaves the change made, as one file's does).
+    // whatever becomes of this run, and the change is made (a folder's sync
+    // that fails after it leaves it made, as one file's does).
     status = status != 0 ? status : move_record(folder_, record_, record_state::commit);
     if (record_.state != record_state::commit) {
         return fail(status);
     }
+    status = status != 0 ? exit_status::changed_unreported : 0;
     for (std::size_t i = 0; i < file_count_; ++i) {
         files_[i].change.commit.forget_new();
     }
-    if (const int renamed = step_files(record_, file_step::forward); renamed != 0) {
+    if (step_files(record_, file_step::forward) != 0) {
         std::fprintf(stderr, "%s: change %s is committed: the next change or brelconfig recover completes it\n",
                      program, record_.id);
-        return renamed;
+        return exit_status::changed_unreported;
     }
     char name[32];
     record_name(record_.id, record_.state, name);
@@ -282,7 +298,9 @@ int commit_run::run(bool &again) noexcept
         changed_ = changed_ || files_[i].change.changed();
     }
     status = status != 0 || !changed_ ? fail(status) : commit();
-    if (status != 0) {
+    // Once committed, the change is made: what the command prints still
+    // comes after what failed then.
+    if (status != 0 && status != exit_status::changed_unreported) {
         return status;
     }
     // What it prints: the change's ID first, then what --report and
@@ -305,7 +323,11 @@ int commit_run::run(bool &again) noexcept
             }
         }
     }
-    return finish(0);
+    if (!changed_) {
+        return finish(0);
+    }
+    const int output = finish_changed(locked_count_ == 1 ? files_[locked_[0]].change.shown : nullptr);
+    return status != 0 ? status : output;
 }
 
 int commit_run::reload(bool made) noexcept
@@ -350,7 +372,7 @@ int commit_changes(const change_request *requests, std::size_t count,
         commit_run run(requests, count, options);
         const int status = run.run(again);
         if (!again) {
-            const int reloaded = run.reload(status == 0);
+            const int reloaded = run.reload(status == 0 || status == exit_status::changed_unreported);
             return status != 0 ? status : reloaded;
         }
     }

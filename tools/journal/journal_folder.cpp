@@ -45,8 +45,9 @@ int journal_folder::open(const char *option, bool make, bool optional) noexcept
         if (!make && (missing_ || (optional && errno == EACCES))) {
             return 0;
         }
-        say(shown(), "cannot open the journal folder: %s", std::strerror(errno));
-        return errno == EACCES ? exit_status::not_permitted : exit_status::not_written;
+        const int error = errno;
+        say(shown(), "cannot open the journal folder: %s", std::strerror(error));
+        return exit_status::of_errno(error, exit_status::not_written);
     }
     // Another user's records are none of a change's business that needs
     // no record of its own.
@@ -75,7 +76,7 @@ int journal_folder::lock(bool exclusive) noexcept
     while (::flock(lock_fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
         if (errno != EINTR) {
             say(shown(), "cannot lock the journal folder: %s", std::strerror(errno));
-            return exit_status::not_written;
+            return exit_status::try_again; // as a file's lock: another try may take it
         }
     }
     return 0;

@@ -30,8 +30,9 @@ int load_record(const journal_folder &folder, const char *name, journal_record &
     char *text = nullptr;
     if (r.fd < 0 || ::fstat(r.fd, &info) != 0 ||
         (text = r.text.resize(static_cast<std::size_t>(info.st_size))) == nullptr) {
-        say(shown, "cannot read it: %s", std::strerror(text == nullptr && r.fd >= 0 ? ENOMEM : errno));
-        return exit_status::not_written;
+        const int error = text == nullptr && r.fd >= 0 ? ENOMEM : errno;
+        say(shown, "cannot read it: %s", std::strerror(error));
+        return exit_status::of_errno(error, exit_status::not_written);
     }
     if (const int status = refuse_unsafe(shown, info.st_uid, S_ISREG(info.st_mode) ? info.st_mode : 022);
         status != 0) {
@@ -55,8 +56,9 @@ int record_set::load(const journal_folder &folder) noexcept
 {
     DIR *const dir = ::fdopendir(::dup(folder.fd()));
     if (dir == nullptr) {
-        say(folder.shown(), "cannot read the journal folder: %s", std::strerror(errno));
-        return exit_status::not_written;
+        const int error = errno;
+        say(folder.shown(), "cannot read the journal folder: %s", std::strerror(error));
+        return exit_status::of_errno(error, exit_status::not_written);
     }
     // The names first, then the records.
     byte_buffer names;
@@ -108,9 +110,10 @@ int move_record(const journal_folder &folder, journal_record &r, record_state to
     const bool renamed = ::renameat(folder.fd(), from_name, folder.fd(), to_name) == 0;
     r.state = renamed ? to : r.state;
     if (!renamed || ::fsync(folder.fd()) != 0) {
+        const int error = errno;
         say(folder.shown(), renamed ? "%s made, but cannot sync the journal folder: %s" : "cannot make %s: %s",
-            to_name, std::strerror(errno));
-        return exit_status::not_written;
+            to_name, std::strerror(error));
+        return exit_status::of_errno(error, exit_status::not_written);
     }
     return 0;
 }
@@ -137,7 +140,7 @@ int step_files(const journal_record &r, file_step step) noexcept
                 ::close(fd);
                 if (!synced) {
                     say(printable(folder).c_str(), "cannot sync the folder: %s", std::strerror(error));
-                    return exit_status::not_written;
+                    return exit_status::of_errno(error, exit_status::not_written);
                 }
                 continue;
             }
@@ -149,9 +152,10 @@ int step_files(const journal_record &r, file_step step) noexcept
                             : f.made                   ? ::unlink(f.path) == 0
                                                        : ::rename(old_path, f.path) == 0;
             if (!ok && errno != ENOENT && step <= file_step::back) {
+                const int error = errno;
                 say(printable(f.path).c_str(), "cannot rename its %s version over it: %s",
-                    step == file_step::forward ? "new" : "old", std::strerror(errno));
-                return exit_status::not_written;
+                    step == file_step::forward ? "new" : "old", std::strerror(error));
+                return exit_status::of_errno(error, exit_status::not_written);
             }
             // A new version that was cut off before its rename goes too.
             if (step == file_step::back) {

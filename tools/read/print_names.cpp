@@ -16,8 +16,12 @@ int print_names(const char *operand, names_view view, const char *name) noexcept
 {
     loaded_file file;
     listing names;
-    if (!load_operand(operand, file, view != names_view::entries) || !list_names(file, names)) {
-        return exit_status::not_loaded;
+    if (const int status = load_operand(operand, file, view != names_view::entries);
+        status != 0) {
+        return status;
+    }
+    if (const int status = list_names(file, names); status != 0) {
+        return status;
     }
     const section_run run = name != nullptr && view != names_view::sections
                                 ? find_section_run(names, name)

@@ -155,6 +155,30 @@ const schema_key *key_for(const schema &rules, const schema_section &section,
     return nullptr;
 }
 
+const char *typed_text(const schema &rules, const schema_key &key, const char *value,
+                       typed_room &out) noexcept
+{
+    int32_t number = 0;
+    float real = 0;
+    switch (rules.types.nodes[key.type].kind) {
+    case CONFIG_TYPE_INT:
+    case CONFIG_TYPE_UINT:
+    case CONFIG_TYPE_RANGE:
+    case CONFIG_TYPE_PORT:
+        strict_int(value, number);
+        std::snprintf(out.text, sizeof out.text, "%ld", static_cast<long>(number));
+        return out.text;
+    case CONFIG_TYPE_FLOAT:
+        strict_float(value, real);
+        float_text(real, out.text);
+        return out.text;
+    case CONFIG_TYPE_BOOL:
+        return type_truth(value) == 1 ? "1" : "0";
+    default:
+        return value;
+    }
+}
+
 judgement judge_entry(const schema &rules, const char *section, const char *key,
                       const char *value) noexcept
 {
@@ -212,13 +236,8 @@ void end_finding(std::FILE *out, const schema &rules, const judgement &j) noexce
 
 void say_finding(const schema &rules, const judgement &j, const finding_place &place) noexcept
 {
-    if (place.operands) {
-        std::fprintf(stderr, "%s: %s %s: ", place.shown, printable(j.file_section).c_str(),
-                     printable(j.file_key).c_str());
-    } else {
-        std::fprintf(stderr, place.line != 0 ? "%s:%lu: " : "%s: ", place.shown, place.line);
-    }
-    write_verdict(stderr, rules, j, !place.operands);
+    std::fprintf(stderr, place.line != 0 ? "%s:%lu: " : "%s: ", place.shown, place.line);
+    write_verdict(stderr, rules, j, true);
     end_finding(stderr, rules, j);
 }
 

@@ -19,6 +19,7 @@
 
 #include "brelconfig.h"
 #include "byte_buffer.h"
+#include "convert.h"
 #include "datatype.h"
 #include "handle.h"
 #include "listing.h"
@@ -78,6 +79,19 @@ inline const char *default_of(const schema &rules, const schema_key &key) noexce
     return key.default_at == no_default ? nullptr : rules.defaults.c_str() + key.default_at;
 }
 
+// Room for a typed value's text and its NUL (typed_text).
+struct typed_room {
+    char text[float_text_size];
+};
+
+// What value, which passes key's type, reads as: an integer type's number in
+// decimal ("0022" 22), a float as the shortest text that reads back to it,
+// a bool as 1 or 0, any other type's value itself. The one reading of
+// get --schema and export --schema, as a loader from gen-c reads it too.
+// Into out, or value itself.
+const char *typed_text(const schema &rules, const schema_key &key, const char *value,
+                       typed_room &out) noexcept;
+
 // What a schema says of one entry, or of a section's required key.
 enum class verdict : unsigned char {
     passes,
@@ -114,12 +128,11 @@ void write_verdict(std::FILE *out, const schema &rules, const judgement &j, bool
 // line's end.
 void end_finding(std::FILE *out, const schema &rules, const judgement &j) noexcept;
 
-// Where a finding is: FILE (as shown) at line (0: none known), or a
-// command's operands: "set: network lan_mtu: ...".
+// Where a finding is: FILE (as shown) at line (0: none known), or the
+// operands of a command, by its name: "set: key "lan_mtu" in section ...".
 struct finding_place {
     const char *shown; // FILE, or the command's name
     unsigned long line;
-    bool operands;
 };
 
 // Says a finding on standard error, whole: its place, what is wrong and

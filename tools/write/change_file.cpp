@@ -93,6 +93,8 @@ void say_unwritable(const char *shown, const edit_result &e) noexcept
     }
 }
 
+// A failed step of the commit, said: the exit status. After the rename the
+// file holds the change, whatever failed then.
 int not_written(const char *shown, const file_commit &commit) noexcept
 {
     const commit_failure f = commit.failure();
@@ -105,7 +107,9 @@ int not_written(const char *shown, const file_commit &commit) noexcept
     } else {
         say(shown, "%scannot %s", done, f.step);
     }
-    return exit_status::not_written;
+    return commit.renamed() ? exit_status::changed_unreported
+           : f.locking      ? exit_status::try_again
+                            : exit_status::of_errno(f.sys_errno, exit_status::not_written);
 }
 
 int not_as_intended(const char *shown) noexcept
@@ -129,7 +133,7 @@ int commit_failed(const char *shown, const file_commit &commit) noexcept
 {
     if (commit.changed_meanwhile()) {
         say(shown, "changed by another writer meanwhile; nothing written");
-        return exit_status::not_loaded;
+        return exit_status::try_again;
     }
     return not_written(shown, commit);
 }
@@ -169,6 +173,9 @@ int plan_entries(const change_request &r, const old_file &old, change *made,
         const change &c = r.changes[i];
         const char *value = stored(old.store.get(), c);
         if (c.remove) {
+            if (value == nullptr && r.if_exists) {
+                continue;
+            }
             missing = missing || value == nullptr;
         } else if (value != nullptr &&
                    (r.mode == change_mode::keep || same_value(value, c))) {
@@ -194,14 +201,15 @@ int plan_entries(const change_request &r, const old_file &old, change *made,
     return 0;
 }
 
-// The new text, into out: 0, or the exit status.
+// The new text, into out: 0, or the exit status. read_by is the store that
+// the parser in use made of text.
 int edit(const change_request &r, const char *shown, std::string_view text, const change *made,
-         std::size_t count, byte_buffer &out) noexcept
+         std::size_t count, const config_t *read_by, byte_buffer &out) noexcept
 {
     const edit_result e = changes_sections(r.mode)
                               ? edit_sections(text, r.changes, r.count,
-                                              r.mode == change_mode::rename_section, out)
-                              : edit_text(text, made, count, out);
+                                              r.mode == change_mode::rename_section, r.if_exists, out)
+                              : edit_text(text, made, count, out, read_by);
     switch (e.status) {
     case edit_status::done:
         return 0;
@@ -260,8 +268,9 @@ bool lists(const byte_buffer &sections, std::size_t count, std::string_view sect
 }
 
 // --report's line, then with --changed-sections each section whose entries
-// changed.
-int report(const change_request &r, const file_change &f, bool changed) noexcept
+// changed. Output that cannot be written after a change is no "nothing
+// written": the file holds it.
+int report(const change_request &r, const char *shown, const file_change &f, bool changed) noexcept
 {
     if (r.report) {
         std::puts(changed ? "changed" : "unchanged");
@@ -271,7 +280,7 @@ int report(const change_request &r, const file_change &f, bool changed) noexcept
         std::puts(name);
         name += std::strlen(name) + 1;
     }
-    return finish(exit_status::ok);
+    return changed ? finish_changed(shown) : finish(exit_status::ok);
 }
 
 } // namespace
@@ -287,23 +296,29 @@ int file_change::not_written() const noexcept
     return commit_failed(shown, commit);
 }
 
-int file_change::resolve(const char *operand, const char *shown_as, bool creates) noexcept
+int file_change::resolve(const char *operand, const char *shown_as, bool creates, bool absent_ok) noexcept
 {
     operand_ = operand;
     shown = shown_as;
     creates_ = creates;
-    return commit.resolve(operand) ? 0 : lock_failed();
+    absent_ = false;
+    if (commit.resolve(operand)) {
+        return 0;
+    }
+    // Not even its folder: nothing of it there to remove.
+    absent_ = absent_ok && !creates && commit.failure().sys_errno == ENOENT;
+    return absent_ ? 0 : lock_failed();
 }
 
 int file_change::lock_failed() noexcept
 {
     if (commit.unreadable()) {
-        explain_load_failure(stderr, program, operand_, shown, commit.failure().sys_errno);
-        return exit_status::not_loaded;
+        return explain_load_failure(stderr, program, operand_, shown, commit.failure().sys_errno)
+            .status;
     }
     if (!creates_ && commit.failure().sys_errno == ENOENT) {
         say_errno(shown, ENOENT);
-        return exit_status::not_loaded; // nothing to unset, as get would find nothing
+        return exit_status::no_input; // nothing to unset, as get would find nothing
     }
     return ::not_written(shown, commit);
 }
@@ -321,8 +336,7 @@ int file_change::lock(bool with_lines) noexcept
         errno = 0;
         old.store.reset(config_open(locked));
         if (!old.store) {
-            explain_load_failure(stderr, program, locked, shown, errno);
-            return exit_status::not_loaded;
+            return explain_load_failure(stderr, program, locked, shown, errno).status;
         }
         if (!commit.read_old(old.text)) {
             return ::not_written(shown, commit);
@@ -330,7 +344,7 @@ int file_change::lock(bool with_lines) noexcept
         const listing_status status = list_names(locked, shown, old.store.get(), with_lines, old.names);
         if (status != listing_status::complete) {
             return status == listing_status::out_of_memory ? exit_status::not_written
-                                                           : exit_status::not_loaded;
+                                                           : exit_status::try_again;
         }
     }
     exists_ = commit.exists();
@@ -340,9 +354,12 @@ int file_change::lock(bool with_lines) noexcept
 int file_change::apply(const change_request &r) noexcept
 {
     const char *const shown = r.shown != nullptr ? r.shown : this->shown;
+    if (!exists_ && r.if_exists) {
+        return 0; // nothing there to remove
+    }
     if (!exists_ && !r.creates) {
         say_errno(shown, ENOENT);
-        return exit_status::not_loaded;
+        return exit_status::no_input;
     }
     const version &old = now_;
     malloc_ptr<change[]> made;
@@ -361,9 +378,14 @@ int file_change::apply(const change_request &r) noexcept
         return 0;
     }
     byte_buffer edited;
-    if (const int status = edit(r, shown, old.text.view(), made.get(), count, edited);
+    if (const int status = edit(r, shown, old.text.view(), made.get(), count, old.store.get(),
+                                edited);
         status != 0) {
         return status;
+    }
+    // Sections that are not there, left out: nothing to write.
+    if (edited.view() == old.text.view()) {
+        return 0;
     }
     for (std::size_t i = 0; i < count; ++i) {
         if (!lists(sections_, section_count_, made[i].section)) {
@@ -399,6 +421,20 @@ int file_change::replace() noexcept
     return commit.replace() ? 0 : not_written();
 }
 
+int finish_changed(const char *shown) noexcept
+{
+    const int error = output_error();
+    if (error == 0) {
+        return exit_status::ok;
+    }
+    if (shown != nullptr) {
+        say(shown, "changed, but cannot write output: %s", std::strerror(error));
+    } else {
+        std::fprintf(stderr, "%s: changed, but cannot write output: %s\n", program, std::strerror(error));
+    }
+    return exit_status::changed_unreported;
+}
+
 int change_file(const change_request &r) noexcept
 {
     const printable shown_name(r.operand);
@@ -407,17 +443,17 @@ int change_file(const change_request &r) noexcept
         return status;
     }
     file_change file;
-    int status = file.resolve(r.operand, shown, r.creates);
-    status = status != 0 ? status : file.lock(r.rules != nullptr);
+    int status = file.resolve(r.operand, shown, r.creates, r.if_exists);
+    status = status != 0 || file.absent() ? status : file.lock(r.rules != nullptr);
     status = status != 0 ? status : file.apply(r);
     if (status != 0) {
         return status;
     }
     if (!file.changed()) {
-        return report(r, file, false);
+        return report(r, shown, file, false);
     }
     if (const int status = file.replace(); status != 0) {
         return status;
     }
-    return report(r, file, true);
+    return report(r, shown, file, true);
 }

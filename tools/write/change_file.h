@@ -49,14 +49,20 @@ struct change_request {
     change_origin origin = {};
     // FILE as messages name it; null: the operand (a batch names its line).
     const char *shown = nullptr;
+    // For remove and remove_sections: what does not exist (a key, a
+    // section, the file) is left out, rather than refusing the change.
+    bool if_exists = false;
 };
 
 // Makes the changes, with messages on standard error; the exit status:
 // ok, not_found (a key or section to remove, or the section to rename,
-// does not exist), not_loaded (FILE does not load, or another writer
-// changed it meanwhile), not_passed (a name or value that the syntax or the
-// parser in use cannot hold, a section to rename to that exists, or
-// changes that do not pass the schema) or not_written.
+// does not exist), not_loaded (FILE does not load), no_input (FILE, or the
+// folder of one to make, does not exist), not_passed (a name or value that
+// the syntax or the parser in use cannot hold, a section to rename to that
+// exists, or changes that do not pass the schema), not_permitted,
+// try_again (another writer changed FILE meanwhile, or the lock failed),
+// not_written, or changed_unreported (the change is made, but its report or
+// its folder's sync failed).
 int change_file(const change_request &request) noexcept;
 
 // A name or value that no file can hold (or a section to rename to that none
@@ -75,8 +81,12 @@ public:
     file_change &operator=(const file_change &) = delete;
 
     // Follows operand to its file (commit_file's resolve); shown names it in
-    // messages, and a FILE that does not exist is made when creates.
-    int resolve(const char *operand, const char *shown, bool creates) noexcept;
+    // messages, and a FILE that does not exist is made when creates. With
+    // absent_ok, a FILE whose folder does not exist either is absent(), not
+    // an error: it is neither locked nor changed, and requests that remove
+    // only what exists find nothing there.
+    int resolve(const char *operand, const char *shown, bool creates, bool absent_ok) noexcept;
+    bool absent() const noexcept { return absent_; }
     // Locks the file and loads it, with lines for a schema's findings.
     int lock(bool with_lines) noexcept;
     // Makes the request's changes to the file as the requests before left
@@ -112,10 +122,16 @@ private:
     byte_buffer first_; // the old text, once a request changed it
     const char *operand_ = nullptr;
     bool creates_ = false;
+    bool absent_ = false;
     bool exists_ = false;    // as the requests so far leave it
     bool edited_ = false;
     byte_buffer sections_;
     std::size_t section_count_ = 0;
 };
+
+// The end of a command that changed a file: standard output flushed, 0, or
+// changed_unreported after "SHOWN: changed, but cannot write output" (shown
+// null: no file named).
+int finish_changed(const char *shown) noexcept;
 
 #endif

@@ -139,9 +139,9 @@ file_commit::~file_commit()
     }
 }
 
-bool file_commit::fail(const char *step, int sys_errno, const char *object) noexcept
+bool file_commit::fail(const char *step, int sys_errno, const char *object, bool locking) noexcept
 {
-    failure_ = {step, sys_errno, object};
+    failure_ = {step, sys_errno, object, locking};
     return false;
 }
 
@@ -155,14 +155,37 @@ bool file_commit::resolve(const char *operand) noexcept
         }
     } else {
         if (errno != ENOENT) {
-            return fail("follow the path", errno);
+            return fail("follow the path", errno); // a loop of links, too
         }
-        struct stat link {};
-        if (::lstat(operand, &link) == 0) {
-            return fail("follow the symbolic link", ENOENT); // it points nowhere
+        // A new file: its folder must exist. A link whose target does not
+        // exist yet (before a first boot) leads to the file to make, and
+        // stays a link.
+        char followed[PATH_MAX];
+        if (!copy_path(followed, {operand})) {
+            return fail("follow the path", ENAMETOOLONG);
         }
-        // A new file: its folder must exist.
-        const std::string_view path = operand;
+        // A loop made since realpath looked, too, ends.
+        for (int links = 0;; ++links) {
+            char to[PATH_MAX];
+            const ssize_t size = ::readlink(followed, to, sizeof to);
+            if (size < 0) {
+                break; // no link (EINVAL), or nothing there
+            }
+            if (links == 40) {
+                return fail("follow the path", ELOOP);
+            }
+            const std::string_view from = followed;
+            const std::size_t slash = from.rfind('/');
+            // Relative to the link's own folder.
+            const std::string_view folder =
+                to[0] == '/' || slash == std::string_view::npos ? ""sv : slice(from, 0, slash + 1);
+            char next[PATH_MAX];
+            if (size == sizeof to || !copy_path(next, {folder, {to, static_cast<std::size_t>(size)}})) {
+                return fail("follow the symbolic link", ENAMETOOLONG);
+            }
+            std::memcpy(followed, next, sizeof next);
+        }
+        const std::string_view path = followed;
         const std::size_t slash = path.rfind('/');
         const std::string_view base = slash == std::string_view::npos ? path : slice(path, slash + 1);
         if (base.empty() || base == "."sv || base == ".."sv) {
@@ -208,7 +231,7 @@ bool file_commit::lock() noexcept
             if (lock_exclusively(fd) != 0 || lock_records(fd) != 0 || ::fstat(fd, &old_) != 0) {
                 const int error = errno;
                 ::close(fd);
-                return fail("lock it", error);
+                return fail("lock it", error, nullptr, true);
             }
             // Another writer may have renamed a new file over the one locked.
             if (::stat(target_, &now) != 0 || !same_file(now, old_)) {
@@ -232,7 +255,7 @@ bool file_commit::lock() noexcept
         if (lock_exclusively(folder) != 0) {
             const int error = errno;
             ::close(folder);
-            return fail("lock its folder", error);
+            return fail("lock its folder", error, nullptr, true);
         }
         struct stat now {};
         if (::stat(target_, &now) == 0 || errno != ENOENT) {

@@ -26,6 +26,7 @@ struct commit_failure {
     const char *step = nullptr;
     int sys_errno = 0;              // 0: the step says all
     const char *object = nullptr;   // a path the step names, or null
+    bool locking = false;           // taking the lock failed: another try may not
 };
 
 class file_commit {
@@ -95,7 +96,8 @@ public:
     commit_failure failure() const noexcept { return failure_; }
 
 private:
-    bool fail(const char *step, int sys_errno, const char *object = nullptr) noexcept;
+    bool fail(const char *step, int sys_errno, const char *object = nullptr,
+              bool locking = false) noexcept;
 
     char target_[PATH_MAX] = "";
     char folder_[PATH_MAX] = "";

@@ -110,8 +110,8 @@ void replace_value(byte_buffer &out, const source_line &line, std::string_view v
         out.append(value);
     }
     // A comment mark right after the old value (after an empty one, or
-    // after a closing quote) would join the new value.
-    if (written && to < text.size() && is_comment_mark(text[to])) {
+    // after a closing quote) would join a new value written plain.
+    if (written && !quoted && to < text.size() && is_comment_mark(text[to])) {
         out.append(' ');
     }
     out.append(slice(text, to));
@@ -277,7 +277,7 @@ edit_result check_writable(const change &c) noexcept
 }
 
 edit_result edit_text(std::string_view text, const change *changes, std::size_t count,
-                      byte_buffer &out) noexcept
+                      byte_buffer &out, const config_t *read_by) noexcept
 {
     out.clear();
     source_file file;
@@ -316,10 +316,17 @@ edit_result edit_text(std::string_view text, const change *changes, std::size_t 
     }
     byte_buffer line;
     byte_buffer scratch;
-    // The new text of the line for key = value; false when it cannot be made
-    // to read back so.
-    const auto make_line = [&](const source_line *old, const change &c) noexcept {
-        for (const bool quoted : {false, true}) {
+    // The new text of the line for key = value (a new one indented so);
+    // false when it cannot be made to read back so.
+    const auto make_line = [&](const source_line *old, const change &c,
+                               std::string_view indent = {}) noexcept {
+        const char *stored = nullptr;
+        const bool keep_quotes =
+            old != nullptr && old->parsed.quoted &&
+            (read_by == nullptr ||
+             (config_getstr(read_by, c.section.data(), c.key.data(), &stored) == 1 &&
+              reads_as(old->parsed, c.key, stored, scratch)));
+        for (const bool quoted : {keep_quotes, !keep_quotes}) {
             if (!quoted && !plain_reads_back(c.value, line, scratch)) {
                 continue;
             }
@@ -327,6 +334,7 @@ edit_result edit_text(std::string_view text, const change *changes, std::size_t 
             if (old != nullptr) {
                 replace_value(line, *old, c.value, quoted);
             } else {
+                line.append(indent);
                 append_entry(line, c.key, c.value, quoted);
             }
             if (reads_as(parse_line(line.view()), c.key, c.value, scratch)) {
@@ -337,9 +345,19 @@ edit_result edit_text(std::string_view text, const change *changes, std::size_t 
     };
     line_writer writer(out, file.line_end);
     const auto add_after = [&](std::size_t anchor) noexcept {
+        // Indented as the entry it follows, as the section's keys are.
+        std::string_view indent;
+        if (anchor < file.count && file.lines[anchor].parsed.kind == line_kind::entry) {
+            indent = file.lines[anchor].text;
+            std::size_t blanks = 0;
+            while (is_blank(indent[blanks])) { // an entry holds a name after them
+                ++blanks;
+            }
+            indent = slice(indent, 0, blanks);
+        }
         for (std::size_t i = 0; i < count; ++i) {
             if (after[i] == anchor) {
-                if (!make_line(nullptr, changes[i])) {
+                if (!make_line(nullptr, changes[i], indent)) {
                     return &changes[i];
                 }
                 writer.added(line.view());

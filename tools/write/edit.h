@@ -5,6 +5,7 @@
 #ifndef BRELCONFIG_TOOL_EDIT_H
 #define BRELCONFIG_TOOL_EDIT_H
 
+#include "brelconfig.h"
 #include "byte_buffer.h"
 
 #include <cstddef>
@@ -53,12 +54,16 @@ extern const char *const file_would_begin_with_a_mark;
 
 // The text with the changes made, into out (cleared first). text is a file
 // that loads; changes are sets and removals, no two for one key.
-// A set of an existing key rewrites only the value's text in its line; a
-// new key goes after the last entry of the last stretch of its section (a
-// section "" without one: first in the file); a new section goes at the
-// end after one blank line. A removal drops the key's line. New lines end
-// as the file's first line does.
+// A set of an existing key rewrites only the value's text in its line, in
+// quotes where the old value had them (and read_by, the store that the
+// parser in use made of text, holds the value as the grammar reads it: a
+// parser that reads quotes as text would read new ones so too; null for
+// this tree's parser); a new key goes after the last entry of the last
+// stretch of its section, indented as that entry (a section "" without
+// one: first in the file); a new section goes at the end after one blank
+// line. A removal drops the key's line. New lines end as the file's first
+// line does.
 edit_result edit_text(std::string_view text, const change *changes, std::size_t count,
-                      byte_buffer &out) noexcept;
+                      byte_buffer &out, const config_t *read_by = nullptr) noexcept;
 
 #endif

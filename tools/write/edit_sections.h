@@ -10,7 +10,10 @@
 // files such a block describes the section below it ("# This group is only
 // read by MariaDB servers" above [mariadb]). A block with no blank line
 // above it stays where it is: the comments that open a file, or commented
-// out lines of the section above.
+// out lines of the section above. What stays of a removal keeps the file's
+// rhythm: one blank line between sections stays one (and stays where a
+// comment left above would join the next section's block), and none is
+// left at the end.
 #ifndef BRELCONFIG_TOOL_EDIT_SECTIONS_H
 #define BRELCONFIG_TOOL_EDIT_SECTIONS_H
 
@@ -24,9 +27,10 @@
 // renamed to its key. Section "" has no header: only its entries' lines
 // go, and the comments before the first header stay. no_such_section, for
 // the first section named that has neither a header nor an entry (to
-// rename: no header, and "" never counts as having one); section_exists,
-// when the new name has either already; out_of_memory.
+// rename: no header, and "" never counts as having one), unless
+// if_exists leaves those out of a removal; section_exists, when the new
+// name has either already; out_of_memory.
 edit_result edit_sections(std::string_view text, const change *changes, std::size_t count,
-                          bool rename, byte_buffer &out) noexcept;
+                          bool rename, bool if_exists, byte_buffer &out) noexcept;
 
 #endif

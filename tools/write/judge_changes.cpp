@@ -36,12 +36,15 @@ public:
     {
         const char *key = j.said == verdict::missing ? j.key->name->key : j.file_key;
         const change *c = change_of(changes_, count_, j.file_section, key);
-        judgement at = j;
+        // A section that the changes make lacks what they do not give it.
+        if (c == nullptr && j.said == verdict::missing) {
+            const section_run was = find_section_run(file_.old, j.file_section);
+            c = was.begin == was.end ? change_of(changes_, count_, j.file_section, nullptr) : nullptr;
+        }
         if (c != nullptr) {
-            at.file_key = c->key.data(); // the operands name the change's key
-            say_finding(rules_, at, {origin_.shown, c->line, !origin_.file});
+            say_finding(rules_, j, {origin_.shown, c->line});
         } else if (file_.whole) {
-            say_finding(rules_, at, {file_.shown, line, false});
+            say_finding(rules_, j, {file_.shown, line});
         } else {
             return;
         }
@@ -89,7 +92,12 @@ int changes_pass(const schema &rules, const judged_file &file, const change *cha
                 run.begin != run.end
                     ? run.begin->group
                     : groups + static_cast<std::size_t>(change_of(changes, count, section, nullptr) - changes);
-            after.names[after.count++] = {section, c.key.data(), c.value.data(), old.count + i, group, 0};
+            // A key set anew keeps its line, where its section's findings are.
+            unsigned long line = 0;
+            for (const listed_name *e = run.begin; e != run.end; ++e) {
+                line = std::strcmp(e->key, c.key.data()) == 0 ? e->line : line;
+            }
+            after.names[after.count++] = {section, c.key.data(), c.value.data(), old.count + i, group, line};
         }
     }
     sort_by_group(after.names.get(), after.count);

@@ -2,10 +2,11 @@
 // A list of changes judged against a schema before anything is written:
 // the file as it would be, walked as check walks a file. A finding that a
 // change causes refuses it: a set of a key or section that the schema does
-// not name, or of a value not of its type; a removal of a required key
-// (unless it takes the whole section and a pattern governs it). Findings
-// that no change causes, old mistakes, refuse only when the whole file is
-// asked for.
+// not name, or of a value not of its type; a set that makes a section
+// without a required key that the changes do not give it; a removal of a
+// required key (unless it takes the whole section and a pattern governs
+// it). Findings that no change causes, old mistakes, refuse only when the
+// whole file is asked for.
 #ifndef BRELCONFIG_TOOL_JUDGE_CHANGES_H
 #define BRELCONFIG_TOOL_JUDGE_CHANGES_H
 
@@ -16,12 +17,11 @@
 
 #include <cstddef>
 
-// Where a list of changes comes from, for the message that refuses one:
-// "set: network lan_mtu: ..." for a command's operands, or
+// Where a list of changes comes from, for the message that refuses one, in
+// check's words after it: "set: key ..." for a command's operands, or
 // "CHANGES:LINE: key ..." for a file of them (each change's line).
 struct change_origin {
     const char *shown = nullptr; // the command's name, or the file as shown
-    bool file = false;
 };
 
 struct judged_file {
