@@ -410,6 +410,10 @@ TEST(ToolBatch, AnyLineThatFailsWritesNothing)
         EXPECT_EQ(entries(p.b), (names{"fw.conf"}));
         EXPECT_EQ(entries(p.journal), names{});
     }
+    // A line's usage error shows the usage of the line's command.
+    EXPECT_EQ(run({"batch"}, "set x\n").err,
+              "brelconfig: -:1: set needs FILE SECTION KEY VALUE\n"
+              "usage: brelconfig set [CHANGE-OPTION]... FILE SECTION KEY VALUE [SECTION KEY VALUE]...\n");
 }
 
 // A line with --if-exists removes what is there and finds no fault in what

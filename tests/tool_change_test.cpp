@@ -908,14 +908,25 @@ TEST(ToolChange, AFifoIsRefusedWithoutWaiting)
 }
 
 // With standard input closed, what a change opens first takes descriptor
-// 0: the file to lock, or its folder while there is none.
+// 0: the file to lock, or its folder while there is none; and so does a
+// journal folder that is another user's, which a change that needs no
+// record opens and lets go (made here where the tests run as root).
 TEST(ToolChange, ChangesWithStandardInputClosed)
 {
     const std::string dir = folder("stdin_closed");
     const std::string file = put(dir + "/f.conf", "[s]\nk = 1\n");
-    for (const std::vector<std::string> &args : {std::vector<std::string>{"set", file, "s", "k", "2"},
-                                                 std::vector<std::string>{"set", dir + "/new.conf", "s", "k", "v"},
-                                                 std::vector<std::string>{"unset", file, "s", "k"}}) {
+    std::vector<std::vector<std::string>> changes{{"set", file, "s", "k", "2"},
+                                                  {"set", dir + "/new.conf", "s", "k", "v"},
+                                                  {"unset", file, "s", "k"}};
+    names made{"f.conf", "new.conf"};
+    if (::geteuid() == 0) {
+        const std::string others = dir + "/others";
+        fs::create_directory(others);
+        ASSERT_EQ(::chown(others.c_str(), 65534, 65534), 0);
+        changes.insert(changes.begin(), {"set", "--journal", others, file, "s", "k", "3"});
+        made.insert(made.end(), "others");
+    }
+    for (const std::vector<std::string> &args : changes) {
         SCOPED_TRACE(args[0] + " " + args[1]);
         std::vector<std::string> words = tool_command;
         words.insert(words.end(), args.begin(), args.end());
@@ -925,7 +936,7 @@ TEST(ToolChange, ChangesWithStandardInputClosed)
     }
     EXPECT_EQ(read_text(file), "[s]\n");
     EXPECT_EQ(read_text(dir + "/new.conf"), "[s]\nk = v\n");
-    EXPECT_EQ(entries(dir), (names{"f.conf", "new.conf"}));
+    EXPECT_EQ(entries(dir), made);
 }
 
 // Whether every writer waits for the lock on the file or folder at path,
@@ -1313,9 +1324,12 @@ TEST(ToolExitTable, TheHelpTheReadmeAndTheManualShowWhatTheToolReturns)
     const std::string file = put(dir + "/device.conf", "[s]\nk = 1\n");
     const std::string broken = put(dir + "/broken.conf", "[s]\nk = 1\nk = 2\n");
     const std::string secret = put(dir + "/secret.conf", "[s]\nk = 1\n");
-    // A change that awaits confirmation, which a second change must wait for.
+    // A change that awaits confirmation, which a second change must wait for
+    // (in a journal of its own: the failed lock below is the file's).
     const std::string waiting = put(dir + "/waiting.conf", "[s]\nk = 1\n");
-    const outcome to_confirm = run({"set", "--confirm-within", "3600", waiting, "s", "k", "2"});
+    const std::string journal = dir + "/journal";
+    const outcome to_confirm =
+        run({"set", "--journal", journal, "--confirm-within", "3600", waiting, "s", "k", "2"});
     ASSERT_EQ(to_confirm.status, 0) << to_confirm.err;
     const std::string id = to_confirm.out.substr(0, 16);
     const restricted_caller &caller = restricted();
@@ -1345,7 +1359,8 @@ TEST(ToolExitTable, TheHelpTheReadmeAndTheManualShowWhatTheToolReturns)
         {1, "no such key", tool_command, {"get", file, "s", "nosuch"}},
         {2, "a key that repeats", tool_command, {"get", broken, "s", "k"}},
         {3, "not a number", tool_command, {"get", "--int", "--strict", broken + "x", "s", "k"}},
-        {4, "a change to FILE that awaits confirmation", tool_command, {"set", waiting, "s", "k", "3"}},
+        {4, "a change to FILE that awaits confirmation", tool_command,
+         {"set", "--journal", journal, waiting, "s", "k", "3"}},
         {5, "a change whose report is lost", tool_command, {"set", "--report", file, "s", "k", "2"},
          "/dev/full"},
         {64, "no operands", tool_command, {"get"}},
@@ -1374,7 +1389,7 @@ TEST(ToolExitTable, TheHelpTheReadmeAndTheManualShowWhatTheToolReturns)
     EXPECT_EQ(caused, table);
     EXPECT_EQ(read_text(file), "[s]\nk = 2\n"); // 5: the change was made
     EXPECT_EQ(read_text(waiting), "[s]\nk = 2\n"); // 4: nothing changed
-    EXPECT_EQ(run({"rollback", id}).status, 0);
+    EXPECT_EQ(run({"rollback", "--journal", journal, id}).status, 0);
     EXPECT_EQ(read_text(waiting), "[s]\nk = 1\n");
 }
 
