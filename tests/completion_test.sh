@@ -8,6 +8,9 @@
 set -uo pipefail
 completion=$1 tool=$2 work=$3
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+# The commands that it runs find a journal of this run's own, never the
+# machine's (rollback and recover run without operands).
+export BRELCONFIG_JOURNAL=$work/journal
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -60,7 +63,7 @@ while IFS=$'\t' read -r line want; do
     got=$(joined)
     [[ $got == "$want" ]] || fail "'$line': got '$got', want '$want'"
 done <<'EOF'
-re	remove-section|rename-section
+re	recover|remove-section|rename-section
 -	--help|--version
 # The sections that hold keys ("vlan 40" holds none), quoted as typed.
 get device.conf 	''|a:b|vlan\ 30|wan
@@ -118,7 +121,7 @@ complete_line "check --no-"
 complete_line ""
 commands=("${COMPREPLY[@]}")
 for command in get show export check sections keys set unset merge remove-section \
-               rename-section; do
+               rename-section batch recover confirm rollback pending; do
     [[ " ${commands[*]} " == *" $command "* ]] || fail "command $command not offered: ${commands[*]}"
 done
 for command in "${commands[@]}"; do

@@ -7,6 +7,9 @@
 set -eu
 readme=$1 source=$2 tools=$3 work=$4
 rm -rf "$work" && mkdir -p "$work"
+# The examples' changes need no journal: one of this run's own all the same.
+BRELCONFIG_JOURNAL=$work/journal
+export BRELCONFIG_JOURNAL
 awk -v work="$work" '
     /^    \$ brelconfig/ { n++; sub(/^    \$ /, ""); print > (work "/" n ".cmd");
                            printf "" > (work "/" n ".want"); inblock = 1; next }

@@ -13,6 +13,7 @@
 #include "finding_lines.h"
 #include "scratch_file.h"
 #include "spawn_captured.h"
+#include "strace_sweep.h"
 #include "traced_run.h"
 
 #include <gtest/gtest.h>
@@ -528,6 +529,10 @@ TEST(ToolChange, UnsetRemovesAllOrNothing)
     const outcome missing = run({"unset", "--if-exists", "--report", dir + "/missing.conf", "a", "x"});
     EXPECT_EQ(missing.out, "unchanged\n");
     EXPECT_EQ(missing.status, 0) << missing.err;
+    // Nor is a file whose folder is not there either.
+    const outcome no_folder = run({"unset", "--if-exists", "--report", dir + "/none/f.conf", "a", "x"});
+    EXPECT_EQ(no_folder.out, "unchanged\n");
+    EXPECT_EQ(no_folder.status, 0) << no_folder.err;
     EXPECT_EQ(read_text(file), "[a]\nx = 1\ny = 2\n");
     const outcome some = run({"unset", "--if-exists", "--report", file, "a", "nosuch", "a", "x"});
     EXPECT_EQ(some.out, "changed\n");
@@ -903,14 +908,25 @@ TEST(ToolChange, AFifoIsRefusedWithoutWaiting)
 }
 
 // With standard input closed, what a change opens first takes descriptor
-// 0: the file to lock, or its folder while there is none.
+// 0: the file to lock, or its folder while there is none; and so does a
+// journal folder that is another user's, which a change that needs no
+// record opens and lets go (made here where the tests run as root).
 TEST(ToolChange, ChangesWithStandardInputClosed)
 {
     const std::string dir = folder("stdin_closed");
     const std::string file = put(dir + "/f.conf", "[s]\nk = 1\n");
-    for (const std::vector<std::string> &args : {std::vector<std::string>{"set", file, "s", "k", "2"},
-                                                 std::vector<std::string>{"set", dir + "/new.conf", "s", "k", "v"},
-                                                 std::vector<std::string>{"unset", file, "s", "k"}}) {
+    std::vector<std::vector<std::string>> changes{{"set", file, "s", "k", "2"},
+                                                  {"set", dir + "/new.conf", "s", "k", "v"},
+                                                  {"unset", file, "s", "k"}};
+    names made{"f.conf", "new.conf"};
+    if (::geteuid() == 0) {
+        const std::string others = dir + "/others";
+        fs::create_directory(others);
+        ASSERT_EQ(::chown(others.c_str(), 65534, 65534), 0);
+        changes.insert(changes.begin(), {"set", "--journal", others, file, "s", "k", "3"});
+        made.insert(made.end(), "others");
+    }
+    for (const std::vector<std::string> &args : changes) {
         SCOPED_TRACE(args[0] + " " + args[1]);
         std::vector<std::string> words = tool_command;
         words.insert(words.end(), args.begin(), args.end());
@@ -920,7 +936,7 @@ TEST(ToolChange, ChangesWithStandardInputClosed)
     }
     EXPECT_EQ(read_text(file), "[s]\n");
     EXPECT_EQ(read_text(dir + "/new.conf"), "[s]\nk = v\n");
-    EXPECT_EQ(entries(dir), (names{"f.conf", "new.conf"}));
+    EXPECT_EQ(entries(dir), made);
 }
 
 // Whether every writer waits for the lock on the file or folder at path,
@@ -1308,6 +1324,14 @@ TEST(ToolExitTable, TheHelpTheReadmeAndTheManualShowWhatTheToolReturns)
     const std::string file = put(dir + "/device.conf", "[s]\nk = 1\n");
     const std::string broken = put(dir + "/broken.conf", "[s]\nk = 1\nk = 2\n");
     const std::string secret = put(dir + "/secret.conf", "[s]\nk = 1\n");
+    // A change that awaits confirmation, which a second change must wait for
+    // (in a journal of its own: the failed lock below is the file's).
+    const std::string waiting = put(dir + "/waiting.conf", "[s]\nk = 1\n");
+    const std::string journal = dir + "/journal";
+    const outcome to_confirm =
+        run({"set", "--journal", journal, "--confirm-within", "3600", waiting, "s", "k", "2"});
+    ASSERT_EQ(to_confirm.status, 0) << to_confirm.err;
+    const std::string id = to_confirm.out.substr(0, 16);
     const restricted_caller &caller = restricted();
     std::vector<std::string> as_caller = tool_command;
     if (::geteuid() != 0) {
@@ -1335,6 +1359,8 @@ TEST(ToolExitTable, TheHelpTheReadmeAndTheManualShowWhatTheToolReturns)
         {1, "no such key", tool_command, {"get", file, "s", "nosuch"}},
         {2, "a key that repeats", tool_command, {"get", broken, "s", "k"}},
         {3, "not a number", tool_command, {"get", "--int", "--strict", broken + "x", "s", "k"}},
+        {4, "a change to FILE that awaits confirmation", tool_command,
+         {"set", "--journal", journal, waiting, "s", "k", "3"}},
         {5, "a change whose report is lost", tool_command, {"set", "--report", file, "s", "k", "2"},
          "/dev/full"},
         {64, "no operands", tool_command, {"get"}},
@@ -1362,6 +1388,9 @@ TEST(ToolExitTable, TheHelpTheReadmeAndTheManualShowWhatTheToolReturns)
     }
     EXPECT_EQ(caused, table);
     EXPECT_EQ(read_text(file), "[s]\nk = 2\n"); // 5: the change was made
+    EXPECT_EQ(read_text(waiting), "[s]\nk = 2\n"); // 4: nothing changed
+    EXPECT_EQ(run({"rollback", "--journal", journal, id}).status, 0);
+    EXPECT_EQ(read_text(waiting), "[s]\nk = 1\n");
 }
 
 // On a read-only file system (a tmpfs mounted read-only in a mount
@@ -1590,34 +1619,16 @@ TEST(ToolChangeSchema, RefusesWhatTheSchemaDoesNotAllowAndWritesNothing)
 // strace's count of each system call that one run of the tool makes.
 std::map<std::string, int> count_calls(const std::vector<std::string> &args)
 {
-    const std::string summary = testing::TempDir() + scratch_name + "/calls.txt";
-    std::vector<std::string> words{strace, "-f", "-c", "-o", summary};
-    words.insert(words.end(), tool_command.begin(), tool_command.end());
+    std::vector<std::string> words = tool_command;
     words.insert(words.end(), args.begin(), args.end());
-    const outcome got = spawn(words);
-    EXPECT_EQ(got.status, 0) << got.err;
-    std::map<std::string, int> calls;
-    std::istringstream lines(read_text(summary));
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words_of(line);
-        std::vector<std::string> w;
-        for (std::string word; words_of >> word;) {
-            w.push_back(word);
-        }
-        // "% time seconds usecs/call calls [errors] syscall"
-        if (w.size() >= 5 && std::isdigit(static_cast<unsigned char>(w[0][0])) && w.back() != "total") {
-            calls[w.back()] = std::stoi(w[3]);
-        }
-    }
-    return calls;
+    return strace_counts(strace, words, testing::TempDir() + scratch_name + "/calls.txt");
 }
 
 std::vector<std::string> traced(const std::string &options, const std::vector<std::string> &args)
 {
-    std::vector<std::string> words{strace, "-f", "-o", "/dev/null", "-e", options};
-    words.insert(words.end(), tool_command.begin(), tool_command.end());
+    std::vector<std::string> words = tool_command;
     words.insert(words.end(), args.begin(), args.end());
-    return words;
+    return strace_run(strace, options, words);
 }
 
 class ToolCommitSweep : public testing::Test {
@@ -1685,9 +1696,6 @@ TEST_F(ToolCommitSweep, AKillAtAnySystemCallLeavesTheOldFileOrTheNew)
     int old_seen = 0;
     int new_seen = 0;
     for (const auto &[call, count] : calls) {
-        if (call == "execve") {
-            continue; // strace starts the tool with it: no injection reaches that one
-        }
         for (int n = 1; n <= count; ++n) {
             SCOPED_TRACE(call + " #" + std::to_string(n));
             put(file_, old_);
@@ -2185,6 +2193,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: tool_change_tests --parser=tree|minimal|any [--strace=PATH] [EMULATOR...] TOOL\n");
         return 2;
     }
+    // A journal folder of this run's own, which its changes never need.
+    ::setenv("BRELCONFIG_JOURNAL", (testing::TempDir() + scratch_name + "/journal").c_str(), 1);
     std::signal(SIGPIPE, SIG_IGN);
     const int status = RUN_ALL_TESTS();
     if (status == 0) {

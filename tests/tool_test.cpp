@@ -1484,6 +1484,11 @@ const std::vector<std::pair<std::string, std::string>> usages = {
     {"merge", "merge [CHANGE-OPTION]... [--keep | --replace] FILE CHANGES\n"},
     {"remove-section", "remove-section [CHANGE-OPTION]... [--if-exists] FILE SECTION...\n"},
     {"rename-section", "rename-section [CHANGE-OPTION]... FILE OLD NEW\n"},
+    {"batch", "batch [--schema-for FILE=SCHEMA]... [CHANGE-OPTION]...\n"},
+    {"recover", "recover [--journal DIR]\n"},
+    {"pending", "pending [--journal DIR]\n"},
+    {"confirm", "confirm [--journal DIR] ID\n"},
+    {"rollback", "rollback [--journal DIR] [ID]\n"},
     {"gen-c", "gen-c [--schema-name TEXT] SCHEMA NAME\n"},
 };
 
@@ -1594,12 +1599,29 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
         {{"unset", "--schema"}, wrong("--schema needs SCHEMA", "unset")},
         {{"merge", "--schema", "a", "--schema=b", target, "-"}, wrong("'--schema' given twice", "merge")},
         {{"export", "--schema", "a", "--schema", "b", example, "a"}, wrong("'--schema' given twice", "export")},
+        {{"set", "--confirm-within", "soon", target, "a", "b", "c"},
+         wrong("--confirm-within \"soon\" is not a number of seconds", "set")},
+        {{"rename-section", "--if-exists", target, "a", "b"}, wrong("unknown option '--if-exists'", "rename-section")},
+        {{"batch", "extra"}, wrong("unexpected operand 'extra'", "batch")},
+        {{"batch", "--if-exists"}, wrong("unknown option '--if-exists'", "batch")},
+        {{"recover", "x"}, wrong("unexpected operand 'x'", "recover")},
+        {{"pending", "--report"}, wrong("unknown option '--report'", "pending")},
+        {{"confirm"}, wrong("confirm needs ID", "confirm")},
+        {{"rollback", "nosuch"}, wrong("'nosuch' is not a change's ID", "rollback")},
         {{"--version"}, {"brelconfig " BRELCONFIG_VERSION "\n", "", 0}},
     });
     EXPECT_EQ(read_text(target), read_text(example));
     const outcome help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind(usage_of(""), 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("\nExit status, and the HTTP status that a web backend answers for it:\n"
+                            "  0   200  done\n"),
+              std::string::npos);
+    if (!BRELCONFIG_FULL_HELP) {
+        // The device's: the usage, the exit statuses, and where the rest is.
+        EXPECT_EQ(help.out.substr(usage_of("").size(), 52), "\nWhat each command and option does: brelconfig(1).\n\n");
+        return;
+    }
     // Every rule, as --help lists it, is one that --no-warn takes; a build
     // without the line rules lists and takes the schema's alone.
     for (const char *rule : {"key-with-blank", "continuation", "broken-header", "inline-comment",
@@ -1613,7 +1635,9 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
                                "--schema SCHEMA", "sections FILE", "keys FILE SECTION", "set FILE",
                                "unset FILE", "merge FILE CHANGES", "--keep", "--replace",
                                "remove-section FILE SECTION", "rename-section FILE OLD NEW",
-                               "--report", "--changed-sections", "--json", "schema SCHEMA",
+                               "--report", "--changed-sections", "--json", "schema SCHEMA", "batch",
+                               "--schema-for FILE=SCHEMA", "recover", "confirm ID", "rollback [ID]", "pending",
+                               "--confirm-within SECONDS", "--reload COMMAND", "--journal DIR",
                                "Examples:", "Exit status"}) {
         EXPECT_NE(help.out.find(listed), std::string::npos) << listed;
     }
@@ -1810,6 +1834,8 @@ int main(int argc, char **argv)
     }
     // A tool that leaves its input unread must not kill the test.
     std::signal(SIGPIPE, SIG_IGN);
+    // A journal folder of this run's own, which its changes never need.
+    ::setenv("BRELCONFIG_JOURNAL", (testing::TempDir() + scratch_name + "/journal").c_str(), 1);
     const int status = RUN_ALL_TESTS();
     if (status == 0) {
         std::filesystem::remove_all(testing::TempDir() + scratch_name);

@@ -29,6 +29,11 @@ constexpr command every_builds[] = {
     {"remove-section", run_remove_section},
     {"rename-section", run_rename_section},
     {"schema", run_schema},
+    {"batch", run_batch},
+    {"recover", run_recover},
+    {"confirm", run_confirm},
+    {"rollback", run_rollback},
+    {"pending", run_pending},
 };
 
 // And what this build adds (tools/variants/).

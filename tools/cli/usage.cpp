@@ -31,7 +31,12 @@ constexpr char usage_every_build[] =
     "       brelconfig unset [CHANGE-OPTION]... [--if-exists] FILE SECTION KEY [SECTION KEY]...\n"
     "       brelconfig merge [CHANGE-OPTION]... [--keep | --replace] FILE CHANGES\n"
     "       brelconfig remove-section [CHANGE-OPTION]... [--if-exists] FILE SECTION...\n"
-    "       brelconfig rename-section [CHANGE-OPTION]... FILE OLD NEW\n";
+    "       brelconfig rename-section [CHANGE-OPTION]... FILE OLD NEW\n"
+    "       brelconfig batch [--schema-for FILE=SCHEMA]... [CHANGE-OPTION]...\n"
+    "       brelconfig recover [--journal DIR]\n"
+    "       brelconfig pending [--journal DIR]\n"
+    "       brelconfig confirm [--journal DIR] ID\n"
+    "       brelconfig rollback [--journal DIR] [ID]\n";
 
 constexpr char usage_end[] = "       brelconfig --help | --version\n";
 
@@ -114,12 +119,31 @@ constexpr char help_after_rules[] =
     "    --if-exists         unset, remove-section: those there; none is no error\n"
     "  rename-section FILE OLD NEW\n"
     "                        rename every header of OLD; NEW must not exist\n"
+    "  batch                 make the changes of standard input's lines, each a\n"
+    "                        set, unset, merge, remove-section or rename-section\n"
+    "                        as written after brelconfig, quoted as sh quotes, as\n"
+    "                        one commit of every FILE they name: all, or none\n"
+    "    --schema-for FILE=SCHEMA\n"
+    "                        judge the lines on FILE against SCHEMA\n"
+    "  recover               end what a killed change left, and roll back each\n"
+    "                        change that no waiter waits for (at boot)\n"
+    "  confirm ID            keep the change ID that --confirm-within made\n"
+    "  rollback [ID]         roll back that change, or every one unconfirmed, now\n"
+    "  pending               print ID SECONDS FILE for each unconfirmed change\n"
     "  CHANGE-OPTION:\n"
-    "    --report            print \"changed\" or \"unchanged\"\n"
+    "    --report            print \"changed\" or \"unchanged\" (batch: and FILE)\n"
     "    --changed-sections  then each section whose entries changed, one a line\n"
+    "                        (batch: FILE SECTION)\n"
     "    --schema SCHEMA     refuse a change that SCHEMA does not allow (exit 3);\n"
     "    --strict            with it, judge the rest of FILE too\n"
-    "    --json              print what changed, or each refusal, as JSON\n";
+    "    --json              print what changed, or each refusal, as JSON\n"
+    "    --confirm-within SECONDS\n"
+    "                        print the change's ID first, and roll it back unless\n"
+    "                        confirm ID comes within SECONDS\n"
+    "    --reload COMMAND    run COMMAND by /bin/sh -c after the change and after\n"
+    "                        its rollback, FILE SECTION lines on its input\n"
+    "    --journal DIR       the journal folder, else $BRELCONFIG_JOURNAL, else\n"
+    "                        " BRELCONFIG_JOURNAL_DIR "\n";
 
 constexpr char help_end[] =
     "\n"
@@ -143,9 +167,9 @@ constexpr char help_end[] =
     "  brelconfig remove-section --changed-sections /etc/device.conf vlan30\n"
     "  brelconfig rename-section /etc/device.conf 'vlan 30' vlan30\n"
     "  [ \"$(brelconfig merge --report /etc/device.conf new.conf)\" = changed ] &&\n"
-    "      /etc/init.d/network restart\n"
-    "\n"
-    "Exit status, and the HTTP status that a web backend answers for it:\n";
+    "      /etc/init.d/network restart\n";
+
+constexpr char statuses[] = "\nExit status, and the HTTP status that a web backend answers for it:\n";
 
 constexpr char help_last[] = "Reasons, warnings and violations go to standard error, one line each.\n";
 
@@ -154,12 +178,19 @@ constexpr char help_last[] = "Reasons, warnings and violations go to standard er
 constexpr auto help_text = [] {
     if constexpr (BRELCONFIG_LINE_RULES) {
         return joined_text(help_every_build, help_line_rules, help_after_rules, build_help, help_end,
-                           exit_table, help_last);
+                           statuses, exit_table, help_last);
     } else {
         return joined_text(help_every_build, help_schema_rules, help_after_rules, build_help,
-                           help_end, exit_table, help_last);
+                           help_end, statuses, exit_table, help_last);
     }
 }();
+
+// The device's tool, whose flash counts every byte, prints the interface
+// that scripts rely on, the usage and the exit statuses; what each command
+// and option does is brelconfig(1)'s, read on the build machine.
+constexpr bool full_help = BRELCONFIG_FULL_HELP;
+constexpr auto device_help = joined_text("\nWhat each command and option does: brelconfig(1).\n",
+                                         statuses, exit_table, help_last);
 
 // The usage lines of command: those that name it after "brelconfig ", and
 // the lines that continue them (which hold blanks where those hold the
@@ -195,7 +226,22 @@ void print_usage(std::FILE *out) noexcept
 
 void print_help(std::FILE *out) noexcept
 {
-    std::fputs(help_text.data(), out);
+    if constexpr (full_help) {
+        std::fputs(help_text.data(), out);
+    } else {
+        std::fputs(device_help.data(), out);
+    }
+}
+
+namespace {
+
+const char *usage_place = nullptr;
+
+} // namespace
+
+void set_usage_place(const char *place) noexcept
+{
+    usage_place = place;
 }
 
 void use_usage_of(const char *command) noexcept
@@ -206,6 +252,9 @@ void use_usage_of(const char *command) noexcept
 int usage_error(const char *format, ...) noexcept
 {
     std::fprintf(stderr, "%s: ", program);
+    if (usage_place != nullptr) {
+        std::fprintf(stderr, "%s: ", usage_place);
+    }
     va_list args;
     va_start(args, format);
     std::vfprintf(stderr, format, args);

@@ -21,6 +21,11 @@ void print_help(std::FILE *out) noexcept;
 // error; returns the usage status, 64.
 [[gnu::format(printf, 1, 2)]] int usage_error(const char *format, ...) noexcept;
 
+// Where the arguments come from, when not the command line: a batch's line,
+// "-:3", which each usage error then names after "PROGRAM: "; null again
+// for the command line.
+void set_usage_place(const char *place) noexcept;
+
 // The usage errors that several commands give.
 int given_twice(const char *option) noexcept;
 int unknown_option(const char *option) noexcept;

@@ -2,6 +2,7 @@
 #include "change_options.h"
 
 #include "change_file.h"
+#include "confirmation.h"
 #include "exit_status.h"
 #include "heap.h"
 #include "message.h"
@@ -10,6 +11,7 @@
 #include "usage.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -31,32 +33,67 @@ int refuse_repeats(const change *changes, std::size_t count) noexcept
 
 } // namespace
 
+bool is_change_option(option_reader &options, change_options &out, bool merge, bool removes,
+                      int &status) noexcept
+{
+    return options.is_once("--report", out.report, status) ||
+           options.is_once("--changed-sections", out.changed_sections, status) ||
+           options.is_once("--strict", out.strict, status) ||
+           options.is_once("--schema", "SCHEMA", out.schema, status) ||
+           options.is_once("--confirm-within", "SECONDS", out.confirm_within, status) ||
+           options.is_once("--reload", "COMMAND", out.reload, status) ||
+           options.is_once("--journal", "DIR", out.journal, status) ||
+           options.is_once("--json", out.json, status) ||
+           (merge && (options.is_once("--keep", out.keep, status) ||
+                      options.is_once("--replace", out.replace, status))) ||
+           (removes && options.is_once("--if-exists", out.if_exists, status));
+}
+
+int check_change_options(const change_options &given) noexcept
+{
+    if (given.strict && given.schema == nullptr) {
+        return usage_error("--strict needs --schema");
+    }
+    return 0;
+}
+
 int read_change_options(option_reader &options, change_options &out, bool merge,
                         bool removes) noexcept
 {
     while (options.next()) {
         int status = 0;
-        if (!options.is_once("--report", out.report, status) &&
-            !options.is_once("--changed-sections", out.changed_sections, status) &&
-            !options.is_once("--strict", out.strict, status) &&
-            !options.is_once("--schema", "SCHEMA", out.schema, status) &&
-            !options.is_once("--json", out.json, status) &&
-            !(merge && (options.is_once("--keep", out.keep, status) ||
-                        options.is_once("--replace", out.replace, status))) &&
-            !(removes && options.is_once("--if-exists", out.if_exists, status))) {
+        if (!is_change_option(options, out, merge, removes, status)) {
             return unknown_option(options.option());
         }
         if (status != 0) {
             return status;
         }
     }
-    if (out.strict && out.schema == nullptr) {
-        return usage_error("--strict needs --schema");
+    return check_change_options(out);
+}
+
+int commit_options_of(const change_options &given, commit_options &out) noexcept
+{
+    out.journal = given.journal;
+    out.reload = given.reload;
+    out.report = given.report;
+    out.changed_sections = given.changed_sections;
+    if (const char *seconds = given.confirm_within) {
+        // Any deadline that the caller needs: a network's restart may take
+        // minutes.
+        char *end = nullptr;
+        errno = 0;
+        out.within = std::strtoul(seconds, &end, 10);
+        if (seconds[0] < '0' || seconds[0] > '9' || *end != '\0' || errno != 0 || out.within > 0xffffffffUL) {
+            return usage_error("--confirm-within \"%s\" is not a number of seconds",
+                               printable(seconds).c_str());
+        }
+        out.confirm = true;
     }
     // --json reports what they would.
-    if (out.json && (out.report || out.changed_sections)) {
+    if (given.json && (given.report || given.changed_sections)) {
         return usage_error("--json and %s exclude each other",
-                           out.report ? "--report" : "--changed-sections");
+                           given.report ? "--report" : "--changed-sections");
     }
     return 0;
 }
@@ -67,33 +104,43 @@ int refuse_stdin(const char *command, const char *file) noexcept
                                        : 0;
 }
 
-int make_changes(const change_options &options, change_request &request) noexcept
+int load_rules(read_change &out) noexcept
 {
-    schema rules;
-    if (options.schema != nullptr) {
-        request.rules = &rules;
-        request.whole = options.strict;
-        if (const int status = load_schema(options.schema, rules); status != 0) {
-            return status;
-        }
+    if (out.given.schema == nullptr) {
+        return 0;
+    }
+    out.request.rules = &out.rules;
+    out.request.whole = out.given.strict;
+    return load_schema(out.given.schema, out.rules);
+}
+
+int run_change(int argc, char **argv, change_reader read) noexcept
+{
+    read_change c;
+    commit_options options;
+    int status = read(argc, argv, c);
+    status = status != 0 ? status : commit_options_of(c.given, options);
+    status = status != 0 ? status : load_rules(c);
+    if (status != 0) {
+        return status;
     }
     findings_json json(stdout);
-    if (options.json) {
+    if (c.given.json) {
         if (json.failed()) {
-            say_errno(printable(request.operand).c_str(), ENOMEM);
+            say_errno(printable(c.request.operand).c_str(), ENOMEM);
             return exit_status::not_written;
         }
-        request.json = &json;
+        c.request.json = options.json = &json;
     }
-    const int status = change_file(request);
+    status = commit_changes(&c.request, 1, options);
     // The refusals' document.
     return json.close() ? finish(status) : status;
 }
 
-int change_by_groups(int argc, char **argv, const grouped_changes &command) noexcept
+int read_by_groups(int argc, char **argv, const grouped_changes &command, read_change &out) noexcept
 {
     option_reader options(argc, argv);
-    change_options given;
+    change_options &given = out.given;
     const change_mode mode = command.mode;
     const bool removes = mode == change_mode::remove || mode == change_mode::remove_sections;
     if (const int status = read_change_options(options, given, false, removes); status != 0) {
@@ -122,7 +169,7 @@ int change_by_groups(int argc, char **argv, const grouped_changes &command) noex
         return status;
     }
     const std::size_t changes_count = static_cast<std::size_t>((count - 1) / group);
-    malloc_ptr<change[]> changes;
+    malloc_ptr<change[]> &changes = out.changes;
     std::size_t capacity = 0;
     if (!reserve(changes, capacity, changes_count)) {
         return exit_status::not_written;
@@ -138,9 +185,35 @@ int change_by_groups(int argc, char **argv, const grouped_changes &command) noex
             return status;
         }
     }
-    change_request request{operands[0], changes.get(), changes_count, mode, mode == change_mode::set,
-                           given.report, given.changed_sections};
-    request.origin = {command.name};
-    request.if_exists = given.if_exists;
-    return make_changes(given, request);
+    out.request = {operands[0], changes.get(), changes_count, mode, mode == change_mode::set,
+                   given.report, given.changed_sections};
+    out.request.origin = {command.name};
+    out.request.if_exists = given.if_exists;
+    return 0;
+}
+
+int read_journal_arguments(int argc, char **argv, const char *command, const char *id_name,
+                           const char *&journal, const char *&id) noexcept
+{
+    option_reader options(argc, argv);
+    while (options.next()) {
+        int status = 0;
+        if (!options.is_once("--journal", "DIR", journal, status)) {
+            return unknown_option(options.option());
+        }
+        if (status != 0) {
+            return status;
+        }
+    }
+    const int count = options.operand_count();
+    char **const operands = options.operands();
+    const bool needs_id = id_name != nullptr && id_name[0] != '[';
+    if (count > (id_name != nullptr ? 1 : 0) || (needs_id && count == 0)) {
+        return operand_error(command, id_name, count, id_name != nullptr ? 1 : 0, operands);
+    }
+    id = count != 0 ? operands[0] : nullptr;
+    if (id != nullptr && !is_change_id(id)) {
+        return usage_error("'%s' is not a change's ID", printable(id).c_str());
+    }
+    return 0;
 }

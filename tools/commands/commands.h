@@ -17,6 +17,11 @@ int run_keys(int argc, char **argv) noexcept;
 int run_remove_section(int argc, char **argv) noexcept;
 int run_rename_section(int argc, char **argv) noexcept;
 int run_schema(int argc, char **argv) noexcept;
+int run_batch(int argc, char **argv) noexcept;
+int run_recover(int argc, char **argv) noexcept;
+int run_confirm(int argc, char **argv) noexcept;
+int run_rollback(int argc, char **argv) noexcept;
+int run_pending(int argc, char **argv) noexcept;
 // Only where the generator is built (gen_c.cpp).
 int run_gen_c(int argc, char **argv) noexcept;
 

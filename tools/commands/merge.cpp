@@ -14,10 +14,10 @@
 
 #include <cerrno>
 
-int run_merge(int argc, char **argv) noexcept
+int read_merge(int argc, char **argv, read_change &out) noexcept
 {
     option_reader options(argc, argv);
-    change_options given;
+    change_options &given = out.given;
     if (const int status = read_change_options(options, given, true); status != 0) {
         return status;
     }
@@ -34,15 +34,15 @@ int run_merge(int argc, char **argv) noexcept
     }
     // CHANGES loads whole, as any file, before anything is done; any file
     // that can be read once as a stream will do.
-    loaded_file file;
-    listing names;
+    loaded_file &file = out.changes_file;
+    listing &names = out.names;
     if (const int status = load_operand(operands[1], file, false, true); status != 0) {
         return status;
     }
     if (const int status = list_names(file, names, true); status != 0) {
         return status;
     }
-    malloc_ptr<change[]> changes;
+    malloc_ptr<change[]> &changes = out.changes;
     std::size_t capacity = 0;
     if (!reserve(changes, capacity, names.count + 1)) {
         say_errno(file.shown, ENOMEM);
@@ -55,8 +55,13 @@ int run_merge(int argc, char **argv) noexcept
     const change_mode mode = given.keep      ? change_mode::keep
                             : given.replace ? change_mode::replace
                                             : change_mode::set;
-    change_request request{operands[0], changes.get(), names.count, mode, true, given.report,
-                           given.changed_sections, file.handle.get()};
-    request.origin = {file.shown, operands[1]};
-    return make_changes(given, request);
+    out.request = {operands[0], changes.get(), names.count, mode, true, given.report,
+                   given.changed_sections, file.handle.get()};
+    out.request.origin = {file.shown, operands[1]};
+    return 0;
+}
+
+int run_merge(int argc, char **argv) noexcept
+{
+    return run_change(argc, argv, read_merge);
 }

@@ -5,12 +5,22 @@
 
 #include "change_options.h"
 
+namespace {
+
+// One operand each: none are left over.
+constexpr grouped_changes command{.mode = change_mode::remove_sections,
+                                         .name = "remove-section",
+                                         .group = "SECTION",
+                                         .not_grouped = nullptr};
+
+} // namespace
+
+int read_remove_section(int argc, char **argv, read_change &out) noexcept
+{
+    return read_by_groups(argc, argv, command, out);
+}
+
 int run_remove_section(int argc, char **argv) noexcept
 {
-    // One operand each: none are left over.
-    static constexpr grouped_changes command{.mode = change_mode::remove_sections,
-                                             .name = "remove-section",
-                                             .group = "SECTION",
-                                             .not_grouped = nullptr};
-    return change_by_groups(argc, argv, command);
+    return run_change(argc, argv, read_remove_section);
 }

@@ -5,11 +5,21 @@
 
 #include "change_options.h"
 
+namespace {
+
+constexpr grouped_changes command{.mode = change_mode::rename_section,
+                                         .name = "rename-section",
+                                         .group = "OLD NEW",
+                                         .not_grouped = nullptr}; // one group or more
+
+} // namespace
+
+int read_rename_section(int argc, char **argv, read_change &out) noexcept
+{
+    return read_by_groups(argc, argv, command, out);
+}
+
 int run_rename_section(int argc, char **argv) noexcept
 {
-    static constexpr grouped_changes command{.mode = change_mode::rename_section,
-                                             .name = "rename-section",
-                                             .group = "OLD NEW",
-                                             .not_grouped = nullptr}; // one group or more
-    return change_by_groups(argc, argv, command);
+    return run_change(argc, argv, read_rename_section);
 }

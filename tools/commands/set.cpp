@@ -5,12 +5,22 @@
 
 #include "change_options.h"
 
+namespace {
+
+constexpr grouped_changes command{
+    .mode = change_mode::set,
+    .name = "set",
+    .group = "SECTION KEY VALUE",
+    .not_grouped = "set takes SECTION KEY VALUE in threes"};
+
+} // namespace
+
+int read_set(int argc, char **argv, read_change &out) noexcept
+{
+    return read_by_groups(argc, argv, command, out);
+}
+
 int run_set(int argc, char **argv) noexcept
 {
-    static constexpr grouped_changes command{
-        .mode = change_mode::set,
-        .name = "set",
-        .group = "SECTION KEY VALUE",
-        .not_grouped = "set takes SECTION KEY VALUE in threes"};
-    return change_by_groups(argc, argv, command);
+    return run_change(argc, argv, read_set);
 }

@@ -5,11 +5,21 @@
 
 #include "change_options.h"
 
+namespace {
+
+constexpr grouped_changes command{.mode = change_mode::remove,
+                                         .name = "unset",
+                                         .group = "SECTION KEY",
+                                         .not_grouped = "unset takes SECTION KEY in pairs"};
+
+} // namespace
+
+int read_unset(int argc, char **argv, read_change &out) noexcept
+{
+    return read_by_groups(argc, argv, command, out);
+}
+
 int run_unset(int argc, char **argv) noexcept
 {
-    static constexpr grouped_changes command{.mode = change_mode::remove,
-                                             .name = "unset",
-                                             .group = "SECTION KEY",
-                                             .not_grouped = "unset takes SECTION KEY in pairs"};
-    return change_by_groups(argc, argv, command);
+    return run_change(argc, argv, read_unset);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <type_traits>
 
 struct free_deleter {
@@ -37,5 +38,44 @@ bool reserve(malloc_ptr<T[]> &block, std::size_t &capacity, std::size_t needed) 
     block.reset(static_cast<T *>(bytes));
     return true;
 }
+
+// An array of count objects that have constructors and destructors, which
+// the tool (without operator new) makes in malloc'd memory.
+template <typename T>
+class object_array {
+public:
+    object_array() noexcept = default;
+    object_array(const object_array &) = delete;
+    object_array &operator=(const object_array &) = delete;
+    ~object_array() { clear(); }
+
+    // count new objects, the old ones gone: false when memory runs out.
+    bool make(std::size_t count) noexcept
+    {
+        clear();
+        items_ = static_cast<T *>(std::calloc(count != 0 ? count : 1, sizeof(T)));
+        for (; items_ != nullptr && count_ < count; ++count_) {
+            new (items_ + count_) T();
+        }
+        return items_ != nullptr;
+    }
+
+    void clear() noexcept
+    {
+        while (count_ != 0) {
+            items_[--count_].~T();
+        }
+        std::free(items_);
+        items_ = nullptr;
+    }
+
+    std::size_t size() const noexcept { return count_; }
+    T &operator[](std::size_t i) noexcept { return items_[i]; }
+    const T &operator[](std::size_t i) const noexcept { return items_[i]; }
+
+private:
+    T *items_ = nullptr;
+    std::size_t count_ = 0;
+};
 
 #endif

@@ -28,8 +28,8 @@ int memfd(const char *name) noexcept
 #endif
 }
 
-// A memfd, or on a kernel without them (before 3.17, still on devices) an
-// unlinked temporary file.
+} // namespace
+
 int private_file() noexcept
 {
     const int fd = memfd("brelconfig-stdin");
@@ -46,8 +46,6 @@ int private_file() noexcept
     errno = saved;
     return copy;
 }
-
-} // namespace
 
 stdin_file::~stdin_file()
 {

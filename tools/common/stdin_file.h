@@ -7,6 +7,11 @@
 
 #include "held_file.h"
 
+// A new private file, read and written through the descriptor returned
+// (close-on-exec), or -1: a memfd, or on a kernel without them (before
+// 3.17, still on devices) an unlinked temporary file.
+int private_file() noexcept;
+
 class stdin_file {
 public:
     stdin_file() = default;

@@ -29,9 +29,12 @@ void findings_json::open() noexcept
 std::FILE *findings_json::begin_finding(const finding &f) noexcept
 {
     open();
-    json_print(out_, "%,{\"file\":%s,\"line\":%n,\"section\":%v,\"key\":%v,\"rule\":%s,\"severity\":%s,",
-               count_++ != 0, file_, f.line, f.section, f.key, f.rule,
-               f.warning ? "warning" : "error");
+    json_print(out_, "%,{\"file\":%s,\"line\":%n,", count_++ != 0, file_, f.line);
+    if (batch_line_ != 0) {
+        json_print(out_, "\"batch_line\":%n,", batch_line_);
+    }
+    json_print(out_, "\"section\":%v,\"key\":%v,\"rule\":%s,\"severity\":%s,", f.section, f.key,
+               f.rule, f.warning ? "warning" : "error");
     std::fseek(words_, 0, SEEK_SET);
     return words_;
 }

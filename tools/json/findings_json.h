@@ -13,6 +13,8 @@
 // member that does not apply (no line known, no section or key named, no
 // rule: a file that does not load) is null. Messages about the file said
 // while the findings are taken (message.h) are findings too, of no rule.
+// A batch's finding names its line of standard input too, after "line":
+// "batch_line":3.
 #ifndef BRELCONFIG_TOOL_FINDINGS_JSON_H
 #define BRELCONFIG_TOOL_FINDINGS_JSON_H
 
@@ -42,8 +44,13 @@ public:
     // taken.
     bool failed() const noexcept { return words_ == nullptr; }
 
-    // The file that the findings to come are about, as given.
-    void about(const char *file) noexcept { file_ = file; }
+    // The file that the findings to come are about, as given, and the line
+    // of a batch's input that they are of (0: none, no member).
+    void about(const char *file, unsigned long batch_line = 0) noexcept
+    {
+        file_ = file;
+        batch_line_ = batch_line;
+    }
 
     // "{"findings":[", at once or before the first finding.
     void open() noexcept;
@@ -65,6 +72,7 @@ public:
 private:
     std::FILE *out_;
     const char *file_ = nullptr;
+    unsigned long batch_line_ = 0;
     char *text_ = nullptr;
     std::size_t size_ = 0;
     std::FILE *words_;

@@ -46,10 +46,10 @@ bool same_value(const char *stored, const change &c) noexcept
 // Whether the file at path loads, through the library and the parser in
 // use, as exactly the old store (old, listed as names) with the changes.
 bool loads_as_intended(const char *path, const config_t *old, const listing &names,
-                       const change *changes, std::size_t count) noexcept
+                       const change *changes, std::size_t count, file_change::version &loaded) noexcept
 {
     errno = 0;
-    const handle_ptr now(config_open(path));
+    handle_ptr now(config_open(path));
     listing now_names;
     if (!now || read_listing(path, now.get(), false, now_names) != listing_status::complete) {
         return false;
@@ -77,7 +77,9 @@ bool loads_as_intended(const char *path, const config_t *old, const listing &nam
     }
     // The listing's entries are distinct and all in the store: as many as
     // expected, and none is one more.
-    return now_names.count == expected;
+    loaded.store = std::move(now);
+    loaded.names = std::move(now_names);
+    return loaded.names.count == expected;
 }
 
 // Says why the request is refused (exit 3): a message about FILE, or with
@@ -90,7 +92,7 @@ bool loads_as_intended(const char *path, const config_t *old, const listing &nam
     va_list args;
     va_start(args, format);
     if (r.json != nullptr) {
-        r.json->about(r.operand);
+        r.json->about(r.operand, r.origin.batch_line);
         std::vfprintf(r.json->begin_finding({0, section, key, rule, false}), format, args);
         r.json->end_finding();
     } else {
@@ -152,6 +154,15 @@ constexpr bool changes_sections(change_mode mode) noexcept
     return mode == change_mode::remove_sections || mode == change_mode::rename_section;
 }
 
+int commit_failed(const char *shown, const file_commit &commit) noexcept
+{
+    if (commit.changed_meanwhile()) {
+        say(shown, "changed by another writer meanwhile; nothing written");
+        return exit_status::try_again;
+    }
+    return not_written(shown, commit);
+}
+
 // Names and values that no file can hold (and a section to rename to that
 // none can) are refused before FILE is read: 0, or the exit status.
 int refuse_unwritable(const change_request &r, const char *shown) noexcept
@@ -171,13 +182,9 @@ int refuse_unwritable(const change_request &r, const char *shown) noexcept
     return 0;
 }
 
-// The file as its writer read it, under the lock; all empty when there is
-// none.
-struct old_file {
-    byte_buffer text;
-    handle_ptr store;
-    listing names;
-};
+// The file as its writer read it, under the lock, or as the requests before
+// left it.
+using old_file = file_change::version;
 
 // The changes that the request makes to the store's entries, into made
 // (room for r.count and twice the old entries): 0, or the exit status.
@@ -275,68 +282,84 @@ int judge(const change_request &r, const char *shown, const old_file &old, const
     }
 }
 
-// --report's line, then with --changed-sections each section of made once,
-// in the order of the changes; or with --json both, as one object. made is
-// reordered. Output that cannot be written after a change is no "nothing
-// written": the file holds it.
-int report(const change_request &r, const char *shown, change *made, std::size_t count,
-           bool changed) noexcept
+// Whether sections, count NUL-terminated names, holds section.
+bool lists(const byte_buffer &sections, std::size_t count, std::string_view section) noexcept
+{
+    const char *name = sections.c_str();
+    for (std::size_t i = 0; i < count; ++i, name += std::strlen(name) + 1) {
+        if (section == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// --report's line, then with --changed-sections each section whose entries
+// changed; or with --json both, as one object. Output that cannot be
+// written after a change is no "nothing written": the file holds it.
+int report(const change_request &r, const char *shown, const file_change &f, bool changed) noexcept
 {
     if (r.json != nullptr) {
-        json_print(stdout, "{\"changed\":%b,\"sections\":[", changed);
+        write_change_json(stdout, f, nullptr, nullptr);
+        std::putc('\n', stdout);
     } else if (r.report) {
         std::puts(changed ? "changed" : "unchanged");
     }
-    std::size_t printed = 0; // made[0, printed): one change of each section printed
-    for (std::size_t i = 0; i < count && (r.changed_sections || r.json != nullptr); ++i) {
-        if (!names_section(made, printed, made[i].section)) {
-            if (r.json != nullptr) {
-                json_print(stdout, "%,%v", printed != 0, &made[i].section);
-            } else {
-                std::puts(made[i].section.data());
-            }
-            made[printed++] = made[i];
-        }
+    const char *name = f.sections().c_str();
+    for (std::size_t i = 0; i < f.section_count() && r.changed_sections; ++i) {
+        std::puts(name);
+        name += std::strlen(name) + 1;
     }
-    if (r.json != nullptr) {
-        std::fputs("]}\n", stdout);
-    }
-    if (!changed) {
-        return finish(exit_status::ok);
-    }
-    if (const int error = output_error(); error != 0) {
-        say(shown, "changed, but cannot write output: %s", std::strerror(error));
-        return exit_status::changed_unreported;
-    }
-    return exit_status::ok;
+    return changed ? finish_changed(shown) : finish(exit_status::ok);
 }
 
 } // namespace
 
-int change_file(const change_request &r) noexcept
+int refuse_unwritable(const change_request &r) noexcept
 {
-    const printable shown_name(r.operand);
-    const char *const shown = shown_name.c_str();
-    if (const int status = refuse_unwritable(r, shown); status != 0) {
-        return status;
+    const printable shown(r.operand);
+    return refuse_unwritable(r, r.shown != nullptr ? r.shown : shown.c_str());
+}
+
+int file_change::not_written() const noexcept
+{
+    return commit_failed(shown, commit);
+}
+
+int file_change::resolve(const char *operand, const char *shown_as, bool creates, bool absent_ok) noexcept
+{
+    operand_ = operand;
+    shown = shown_as;
+    creates_ = creates;
+    absent_ = false;
+    if (commit.resolve(operand)) {
+        return 0;
     }
-    file_commit commit;
-    if (!commit.lock(r.operand)) {
-        if (commit.unreadable()) {
-            return explain_load_failure(r.operand, shown, commit.failure().sys_errno).status;
-        }
-        if (!r.creates && commit.failure().sys_errno == ENOENT) {
-            if (r.if_exists) {
-                return report(r, shown, nullptr, 0, false); // nothing there to remove
-            }
-            say_errno(shown, ENOENT);
-            return exit_status::no_input; // nothing to unset, as get would find nothing
-        }
-        return not_written(shown, commit);
+    // Not even its folder: nothing of it there to remove.
+    absent_ = absent_ok && !creates && commit.failure().sys_errno == ENOENT;
+    return absent_ ? 0 : lock_failed();
+}
+
+int file_change::lock_failed() noexcept
+{
+    if (commit.unreadable()) {
+        return explain_load_failure(operand_, shown, commit.failure().sys_errno).status;
+    }
+    if (!creates_ && commit.failure().sys_errno == ENOENT) {
+        say_errno(shown, ENOENT);
+        return exit_status::no_input; // nothing to unset, as get would find nothing
+    }
+    return ::not_written(shown, commit);
+}
+
+int file_change::lock(bool with_lines) noexcept
+{
+    if (!commit.lock()) {
+        return lock_failed();
     }
     // One version of the old file for the store, the names and the text:
     // the one locked, whatever is renamed over its path meanwhile.
-    old_file old;
+    version &old = now_;
     if (commit.exists()) {
         const char *const locked = commit.locked_path();
         errno = 0;
@@ -345,20 +368,29 @@ int change_file(const change_request &r) noexcept
             return explain_load_failure(locked, shown, errno).status;
         }
         if (!commit.read_old(old.text)) {
-            return not_written(shown, commit);
+            return ::not_written(shown, commit);
         }
-        const bool lines = r.rules != nullptr; // for findings
-        const listing_status status = list_names(locked, shown, old.store.get(), lines, old.names);
+        const listing_status status = list_names(locked, shown, old.store.get(), with_lines, old.names);
         if (status != listing_status::complete) {
             return status == listing_status::out_of_memory ? exit_status::not_written
                                                            : exit_status::try_again;
         }
-    } else if (r.if_exists) {
-        return report(r, shown, nullptr, 0, false);
-    } else if (!r.creates) {
+    }
+    exists_ = commit.exists();
+    return 0;
+}
+
+int file_change::apply(const change_request &r) noexcept
+{
+    const char *const shown = r.shown != nullptr ? r.shown : this->shown;
+    if (!exists_ && r.if_exists) {
+        return 0; // nothing there to remove
+    }
+    if (!exists_ && !r.creates) {
         say_errno(shown, ENOENT);
         return exit_status::no_input;
     }
+    const version &old = now_;
     malloc_ptr<change[]> made;
     std::size_t capacity = 0;
     std::size_t count = 0;
@@ -372,7 +404,7 @@ int change_file(const change_request &r) noexcept
         return status;
     }
     if (count == 0 && !changes_sections(r.mode)) {
-        return report(r, shown, made.get(), 0, false);
+        return 0;
     }
     byte_buffer edited;
     if (const int status = edit(r, shown, old.text.view(), made.get(), count, old.store.get(),
@@ -382,20 +414,93 @@ int change_file(const change_request &r) noexcept
     }
     // Sections that are not there, left out: nothing to write.
     if (edited.view() == old.text.view()) {
-        return report(r, shown, made.get(), 0, false);
+        return 0;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!lists(sections_, section_count_, made[i].section)) {
+            sections_.append(made[i].section);
+            sections_.append('\0');
+            ++section_count_;
+        }
     }
     if (!commit.write_new(edited.view())) {
-        return not_written(shown, commit);
+        return ::not_written(shown, commit);
     }
-    if (!loads_as_intended(commit.new_path(), old.store.get(), old.names, made.get(), count)) {
+    version next;
+    if (!loads_as_intended(commit.new_path(), old.store.get(), old.names, made.get(), count, next)) {
         return not_as_intended(r, shown);
     }
-    if (!commit.replace()) {
-        if (commit.changed_meanwhile()) {
-            say(shown, "changed by another writer meanwhile; nothing written");
-            return exit_status::try_again;
-        }
-        return not_written(shown, commit);
+    if (!edited_) {
+        first_ = std::move(now_.text);
     }
-    return report(r, shown, made.get(), count, true);
+    next.text = std::move(edited);
+    now_ = std::move(next);
+    exists_ = true;
+    edited_ = true;
+    return sections_.failed() ? out_of_memory(shown) : 0;
+}
+
+bool file_change::changed() const noexcept
+{
+    return edited_ && (!commit.exists() || first_.view() != now_.text.view());
+}
+
+int file_change::replace() noexcept
+{
+    return commit.replace() ? 0 : not_written();
+}
+
+void write_change_json(std::FILE *out, const file_change &f, const char *id, const char *file) noexcept
+{
+    json_print(out, "{");
+    if (id != nullptr) {
+        json_print(out, "\"id\":%s,", id);
+    }
+    if (file != nullptr) {
+        json_print(out, "\"file\":%s,", file);
+    }
+    const bool changed = f.changed();
+    json_print(out, "\"changed\":%b,\"sections\":[", changed);
+    const char *name = f.sections().c_str();
+    for (std::size_t i = 0; i < f.section_count() && changed; ++i, name += std::strlen(name) + 1) {
+        json_print(out, "%,%s", i != 0, name);
+    }
+    std::fputs("]}", out);
+}
+
+int finish_changed(const char *shown) noexcept
+{
+    const int error = output_error();
+    if (error == 0) {
+        return exit_status::ok;
+    }
+    if (shown != nullptr) {
+        say(shown, "changed, but cannot write output: %s", std::strerror(error));
+    } else {
+        std::fprintf(stderr, "%s: changed, but cannot write output: %s\n", program, std::strerror(error));
+    }
+    return exit_status::changed_unreported;
+}
+
+int change_file(const change_request &r) noexcept
+{
+    const printable shown_name(r.operand);
+    const char *const shown = r.shown != nullptr ? r.shown : shown_name.c_str();
+    if (const int status = refuse_unwritable(r, shown); status != 0) {
+        return status;
+    }
+    file_change file;
+    int status = file.resolve(r.operand, shown, r.creates, r.if_exists);
+    status = status != 0 || file.absent() ? status : file.lock(r.rules != nullptr);
+    status = status != 0 ? status : file.apply(r);
+    if (status != 0) {
+        return status;
+    }
+    if (!file.changed()) {
+        return report(r, shown, file, false);
+    }
+    if (const int status = file.replace(); status != 0) {
+        return status;
+    }
+    return report(r, shown, file, true);
 }

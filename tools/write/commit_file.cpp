@@ -112,6 +112,16 @@ bool reads_back(int fd, std::string_view text) noexcept
 
 } // namespace
 
+// The new file lives beside the old, in the same folder, so the rename
+// stays on one file system and never leaves the folder.
+bool path_beside(const char *target, std::string_view suffix, char (&out)[PATH_MAX]) noexcept
+{
+    const std::string_view path = target;
+    const std::size_t slash = path.rfind('/');
+    return copy_path(out, {slice(path, 0, slash + 1), "."sv, slice(path, slash + 1), ".brelconfig-"sv,
+                           suffix});
+}
+
 file_commit::~file_commit()
 {
     if (temp_fd_ >= 0) {
@@ -200,21 +210,19 @@ bool file_commit::resolve(const char *operand) noexcept
     }
     const std::string_view target = target_;
     const std::size_t slash = target.rfind('/');
-    const std::string_view base = slice(target, slash + 1);
-    // The new file lives beside the old, in the same folder, so the rename
-    // stays on one file system and never leaves the folder.
-    if (!copy_path(folder_, {slash == 0 ? "/"sv : slice(target, 0, slash)}) ||
-        !copy_path(temp_, {slice(target, 0, slash + 1), "."sv, base, ".brelconfig-new"sv})) {
+    if (!copy_path(folder_, {slash == 0 ? "/"sv : slice(target, 0, slash)}) || !name_new("new")) {
         return fail("follow the path", ENAMETOOLONG);
     }
     return true;
 }
 
-bool file_commit::lock(const char *operand) noexcept
+bool file_commit::name_new(std::string_view suffix) noexcept
 {
-    if (!resolve(operand)) {
-        return false;
-    }
+    return path_beside(target_, suffix, temp_);
+}
+
+bool file_commit::lock() noexcept
+{
     for (;;) {
         // Non-blocking: a FIFO must not hang the open (a load refuses it).
         const int fd = ::open(target_, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -328,7 +336,7 @@ bool file_commit::write_new(std::string_view text) noexcept
     return true;
 }
 
-bool file_commit::replace() noexcept
+bool file_commit::unchanged_since_lock() noexcept
 {
     // A writer that takes no lock (sed -i, cat >) may have replaced or
     // rewritten the file since it was locked: its change stays, and this
@@ -339,11 +347,21 @@ bool file_commit::replace() noexcept
         changed_meanwhile_ = true;
         return fail("rename the new file over it", 0);
     }
+    return true;
+}
+
+bool file_commit::rename_new() noexcept
+{
     if (::rename(temp_, target_) != 0) {
         return fail("rename the new file over it", errno);
     }
     temp_made_ = false;
     renamed_ = true;
+    return true;
+}
+
+bool file_commit::sync_folder() noexcept
+{
     if (folder_fd_ < 0) {
         folder_fd_ = ::open(folder_, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder_fd_ < 0) {
@@ -353,6 +371,24 @@ bool file_commit::replace() noexcept
     // Without this the rename itself may not survive a power cut.
     if (::fsync(folder_fd_) != 0) {
         return fail("sync its folder", errno);
+    }
+    return true;
+}
+
+bool file_commit::keep_old(const char *link) noexcept
+{
+    // The file locked, whatever its path names by now; the link changes its
+    // change time, which the check before the rename then expects.
+    const struct stat was = old_;
+    const bool linked = held_[0] != '\0' ? ::linkat(AT_FDCWD, held_, AT_FDCWD, link, AT_SYMLINK_FOLLOW) == 0
+                                         : ::link(target_, link) == 0;
+    if (!linked) {
+        return fail("keep its old version", errno, link);
+    }
+    if (::fstat(fd_, &old_) != 0 || old_.st_size != was.st_size ||
+        old_.st_mtim.tv_sec != was.st_mtim.tv_sec || old_.st_mtim.tv_nsec != was.st_mtim.tv_nsec) {
+        changed_meanwhile_ = true;
+        return fail("keep its old version", 0);
     }
     return true;
 }

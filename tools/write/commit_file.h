@@ -17,6 +17,10 @@
 #include <string_view>
 #include <sys/stat.h>
 
+// The path ".NAME.brelconfig-SUFFIX" beside the file at target (a real
+// path), into out: false when it does not fit.
+bool path_beside(const char *target, std::string_view suffix, char (&out)[PATH_MAX]) noexcept;
+
 // A step that failed, as "cannot STEP[ OBJECT]: strerror(sys_errno)".
 struct commit_failure {
     const char *step = nullptr;
@@ -36,7 +40,16 @@ public:
     // Follows operand (symbolic links, "..") to the file it names, which need
     // not exist, and locks it. false with failure() set; unreadable() when
     // the file exists but cannot be opened, which a load then explains.
-    bool lock(const char *operand) noexcept;
+    bool lock(const char *operand) noexcept { return resolve(operand) && lock(); }
+
+    // The two steps of that, for a transaction, which follows every file's
+    // path first and locks them in the order of their paths.
+    bool resolve(const char *operand) noexcept;
+    bool lock() noexcept;
+
+    // Names the new file ".NAME.brelconfig-SUFFIX" beside the file (for
+    // "new" unless told otherwise, before write_new): false when too long.
+    bool name_new(std::string_view suffix) noexcept;
 
     bool exists() const noexcept { return exists_; }
     bool unreadable() const noexcept { return unreadable_; }
@@ -63,16 +76,28 @@ public:
     // size, change time): another writer, which took no lock, changed it,
     // and changed_meanwhile() tells. A failed folder sync leaves the new
     // file in place: renamed() tells.
-    bool replace() noexcept;
+    bool replace() noexcept { return unchanged_since_lock() && rename_new() && sync_folder(); }
     bool renamed() const noexcept { return renamed_; }
     bool changed_meanwhile() const noexcept { return changed_meanwhile_; }
+
+    // The steps of replace, for a transaction, which checks every file
+    // before its commit and renames them after it (or leaves the rename to
+    // whoever recovers it: forget_new).
+    bool unchanged_since_lock() noexcept;
+    bool rename_new() noexcept;
+    bool sync_folder() noexcept;
+    void forget_new() noexcept { temp_made_ = false; }
+
+    // Gives the locked file a second name, link, which keeps it when the new
+    // file replaces it (a change that may be rolled back): false with
+    // failure() set, changed_meanwhile() when it changed since the lock.
+    bool keep_old(const char *link) noexcept;
 
     commit_failure failure() const noexcept { return failure_; }
 
 private:
     bool fail(const char *step, int sys_errno, const char *object = nullptr,
               bool locking = false) noexcept;
-    bool resolve(const char *operand) noexcept;
 
     char target_[PATH_MAX] = "";
     char folder_[PATH_MAX] = "";

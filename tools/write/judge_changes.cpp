@@ -53,7 +53,8 @@ public:
             say_finding(rules_, j, place);
             return;
         }
-        file_.json->about(c != nullptr && origin_.given != nullptr ? origin_.given : file_.given);
+        file_.json->about(c != nullptr && origin_.given != nullptr ? origin_.given : file_.given,
+                          origin_.batch_line);
         const std::string_view section = j.file_section;
         const std::string_view named = key != nullptr ? key : "";
         write_verdict(file_.json->begin_finding({place.line, &section, key != nullptr ? &named : nullptr,

@@ -24,6 +24,7 @@
 struct change_origin {
     const char *shown = nullptr; // the command's name, or the file as shown
     const char *given = nullptr; // the file as given, for findings in JSON; null for operands
+    unsigned long batch_line = 0; // the line of a batch's input, for findings in JSON; 0: none
 };
 
 struct judged_file {
