@@ -13,7 +13,8 @@
 //   pending      "ID SECONDS FILE" for each file of each change that awaits
 //                confirmation (SECONDS left until its deadline; 0 when its
 //                waiter is gone, and the next recovery rolls it back); 1
-//                when none does. With json, one document instead:
+//                when none does. With json, one document instead, and
+//                {"changes":[]} when none does:
 //                {"changes":[{"id":ID,"seconds":SECONDS,"files":[FILE,...]},...]}
 //
 // The reload commands of the changes that a recovery rolled back run once
