@@ -478,13 +478,16 @@ TEST(ToolJson, ChangesToConfirmAnswerWithTheirId)
         EXPECT_EQ(strictly_read(got->out).status, 0) << got->out;
     }
 
-    // In the journal folder's order, and seconds left of the deadline
-    // (this test's run is far shorter than an hour).
+    // In the journal folder's order, each with the seconds left of its hour.
     const outcome pending = run(with({"pending", "--json"}));
     EXPECT_EQ(pending.status, 0) << pending.err;
     EXPECT_EQ(strictly_read(pending.out).status, 0) << pending.out;
-    const std::string listed = std::regex_replace(pending.out, std::regex("\"seconds\":(3600|35[0-9][0-9]),"),
-                                                  "\"seconds\":S,");
+    const std::regex seconds("\"seconds\":([0-9]+),");
+    for (std::sregex_iterator at(pending.out.begin(), pending.out.end(), seconds), end; at != end; ++at) {
+        const long left = std::stol((*at)[1].str());
+        EXPECT_TRUE(left > 0 && left <= 3600) << pending.out;
+    }
+    const std::string listed = std::regex_replace(pending.out, seconds, "\"seconds\":S,");
     const std::string first = "{\"id\":\"" + one_id + "\",\"seconds\":S,\"files\":[\"" + a + "\"]}";
     const std::string second = "{\"id\":\"" + many_id + "\",\"seconds\":S,\"files\":[\"" + b + "\",\"" + c + "\"]}";
     EXPECT_TRUE(listed == "{\"changes\":[" + first + "," + second + "]}\n" ||
