@@ -45,7 +45,9 @@ def tool(*args, stdin=None):
 
 def wait_for_waiters(journal):
     """Until no change in the journal has a waiter: each holds its record's
-    lock while it waits, and lets it go as it ends."""
+    lock while it waits, and lets it go as it ends (so a change still
+    pending is waited for until its deadline: confirm or roll it back
+    first, unless its deadline has come)."""
     for name in os.listdir(journal) if os.path.isdir(journal) else []:
         try:
             with open(os.path.join(journal, name), "rb") as record:
@@ -452,6 +454,8 @@ class BrowserTest(unittest.TestCase):
         self.wait(lambda: self.driver.current_url == there and self.text_of("status") == "Saved.",
                   "the page at the new address, confirmed")
         self.assertEqual(self.field("lan_address").get_attribute("value"), "127.0.0.1")
+        # Confirmed: no waiter waits for its hour.
+        self.assertEqual(self.site.pending().returncode, 1)
         wait_for_waiters(self.site.journal)
         self.assertEqual([r.rsplit(".", 1)[1] for r in self.site.records()], ["confirmed"])
         self.assertEqual(self.site.bytes(), moved)
