@@ -2,16 +2,22 @@
 // Any bytes through check's judges and the schema's loading, in process.
 // As a file: the warnings, each one line that ends in its rule and holds no
 // raw control byte, and no more of them than the file has lines and
-// entries. Its first line as a schema's type, the rest as a value: a type
-// either parses or says why, and one that parses judges and describes any
-// value, and so does its default. As a schema: it loads, with every default
-// of its key's type and no required key with one, or it is refused, saying
-// why in lines of the program's own.
+// entries; as JSON (check --json), the same warnings, read back strictly,
+// each naming its line's section and key byte for byte. Its first line as
+// a schema's type, the rest as a value: a type either parses or says why,
+// and one that parses judges and describes any value, and so does its
+// default. As a schema: it loads, with every default of its key's type and
+// no required key with one, or it is refused, saying why in lines of the
+// program's own; schema --json's document of one that loads, read back,
+// holds its sections and keys in order, with their defaults.
 #include "datatype.h"
 #include "exit_status.h"
 #include "findings.h"
+#include "findings_json.h"
+#include "json_reader.h"
 #include "lint.h"
 #include "schema.h"
+#include "schema_json.h"
 #include "source_lines.h"
 
 #include <cstdio>
@@ -19,6 +25,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -67,6 +74,37 @@ void judge_lines(std::string_view input)
     // At most one finding per line, and one per entry for letter case.
     check(lines <= 2 * file.count, "no more findings than lines and entries");
     check(report.failed() == false, "warnings without --strict do not fail");
+
+    // The same warnings as JSON.
+    out = open_memstream(&text, &size);
+    check(out != nullptr, "open_memstream");
+    {
+        findings_json json(out);
+        check(!json.failed(), "the findings' words have a stream");
+        json.about("FILE");
+        json.open();
+        check_report as_json(stderr, options, "FILE", &json);
+        check(lint(file, 0, as_json), "the lint finishes");
+        json.close();
+    }
+    const std::string document = captured(out, text, size);
+    const fuzz::json_value read = fuzz::json_reader(document).document();
+    const std::vector<fuzz::json_value> &findings = read["findings"].elements;
+    check(findings.size() == lines, "a JSON finding for each line of a finding");
+    for (const fuzz::json_value &f : findings) {
+        const long number = f["line"].number;
+        check(f["line"].is == fuzz::json_value::kind::number && number >= 1 &&
+                  static_cast<std::size_t>(number) <= file.count,
+              "a warning's line is one of the file's");
+        const source_line &l = file.lines[number - 1];
+        check(f["file"].text == "FILE" && f["severity"].text == "warning" &&
+                  f["section"].text == l.section,
+              "a warning names its file and its line's section");
+        // key-case too: it names the later of the two keys, at its line.
+        check(f["key"].text == l.parsed.name, "a warning names its line's key");
+        check(f["rule"].is == fuzz::json_value::kind::text && !f["message"].text.empty(),
+              "a warning has its rule and its words");
+    }
 }
 
 void judge_type(std::string_view input)
@@ -106,6 +144,42 @@ void judge_type(std::string_view input)
     check(!phrase.empty(), "a type says what it accepts");
 }
 
+// schema --json's document, read back: the sections and keys of rules in
+// their order, each key's default, a type's kind for each.
+void judge_schema_json(const schema &rules, std::string_view input)
+{
+    source_file source;
+    check(read_source_lines(input, source), "the schema's lines are read");
+    char *text = nullptr;
+    std::size_t size = 0;
+    std::FILE *out = open_memstream(&text, &size);
+    check(out != nullptr, "open_memstream");
+    check(write_schema_json(out, rules, source), "the schema's JSON is written");
+    const std::string document = captured(out, text, size);
+    const fuzz::json_value read = fuzz::json_reader(document).document();
+    const std::vector<fuzz::json_value> &sections = read["sections"].elements;
+    check(sections.size() == rules.section_count, "every section of the schema");
+    for (std::size_t i = 0; i < rules.section_count; ++i) {
+        const schema_section &s = rules.sections[i];
+        const std::vector<fuzz::json_value> &keys = sections[i]["keys"].elements;
+        check(sections[i]["section"].text == s.name && sections[i]["pattern"].flag == s.pattern &&
+                  keys.size() == s.key_count,
+              "a section by its name, pattern and keys");
+        for (std::size_t k = 0; k < s.key_count; ++k) {
+            const schema_key &key = rules.keys[s.first_key + k];
+            const char *fallback = default_of(rules, key);
+            check(keys[k]["key"].text == key.name->key && keys[k]["required"].flag == key.required,
+                  "a key by its name and whether it is required");
+            check(fallback != nullptr ? keys[k]["default"].text == fallback
+                                      : keys[k]["default"].is == fuzz::json_value::kind::null,
+                  "a key's default, or null");
+            check(keys[k]["type"]["kind"].text ==
+                      config_type_name(rules.types.nodes[key.type].kind),
+                  "a key's type by its kind");
+        }
+    }
+}
+
 // The input as a schema, with what load_schema says on standard error
 // caught in a memfd.
 void judge_schema(const uint8_t *data, std::size_t size)
@@ -135,6 +209,7 @@ void judge_schema(const uint8_t *data, std::size_t size)
         return;
     }
     check(message.empty(), "a schema that loads says nothing");
+    judge_schema_json(rules, std::string_view(reinterpret_cast<const char *>(data), size));
     for (std::size_t i = 0; i < rules.section_count; ++i) {
         const schema_section &s = rules.sections[i];
         check(section_for(rules, s.name) != nullptr, "a schema's section governs its own name");

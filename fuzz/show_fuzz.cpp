@@ -2,9 +2,13 @@
 // Any bytes as a file, through the tool's show: for every input that loads,
 // show's text must load as the same store, by the library's lookups and by
 // the parser's stream, and showing that text again must give it unchanged.
-// Every name this tree's parser hands out must be writable.
+// Every name this tree's parser hands out must be writable. show --json's
+// document, read back strictly, must hold every section, key and value in
+// show's order, each text as exactly its bytes.
 #include "brelconfig.h"
 #include "brelparser.h"
+#include "entries_json.h"
+#include "json_reader.h"
 #include "listing.h"
 #include "memory_file.h"
 #include "show.h"
@@ -14,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 using fuzz::check;
 
@@ -58,6 +63,35 @@ std::string shown(const config_t *handle, const char *path)
     return result;
 }
 
+// show --json's document of the file, read back, against its listing.
+void check_json(const config_t *handle, const char *path)
+{
+    listing names;
+    check(read_listing(path, handle, false, names) == listing_status::complete,
+          "the listing agrees with the store");
+    char *text = nullptr;
+    std::size_t size = 0;
+    std::FILE *out = open_memstream(&text, &size);
+    check(out != nullptr, "open_memstream");
+    write_sections_json(out, whole(names));
+    check(std::fclose(out) == 0, "the JSON is written");
+    const std::string document(text, size);
+    std::free(text);
+    const fuzz::json_value read = fuzz::json_reader(document).document();
+    const std::vector<fuzz::json_value> &sections = read["sections"].elements;
+    std::size_t at = 0;
+    for (const fuzz::json_value &section : sections) {
+        for (const fuzz::json_value &entry : section["entries"].elements) {
+            check(at < names.count, "no more entries than the file");
+            const listed_name &name = names.names[at++];
+            check(section["section"].text == name.section && entry["key"].text == name.key &&
+                      entry["value"].text == name.value,
+                  "each text of the JSON is the entry's, byte for byte");
+        }
+    }
+    check(at == names.count, "every entry in the JSON");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -68,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     const std::string text = shown(handle.get(), path);
+    check_json(handle.get(), path);
 
     static fuzz::memory_file output;
     const char *again_path = output.write(text.data(), text.size());

@@ -209,15 +209,22 @@ TEST(Listing, SeesAFileThatChangedAfterItLoaded)
     EXPECT_EQ(read_listing(gone.c_str(), handle.get(), false, names), listing_status::not_opened);
 }
 
+// What explain_load_failure says on standard error.
 std::string explained(const std::string &path, int load_errno)
 {
-    char *text = nullptr;
-    std::size_t size = 0;
-    std::FILE *out = open_memstream(&text, &size);
-    explain_load_failure(out, "brelconfig", path.c_str(), "FILE", load_errno);
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    std::FILE *out = std::tmpfile();
+    ::dup2(::fileno(out), STDERR_FILENO);
+    explain_load_failure(path.c_str(), "FILE", load_errno);
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    const long size = std::ftell(out);
+    std::string result(static_cast<std::size_t>(size), '\0');
+    std::rewind(out);
+    result.resize(std::fread(result.data(), 1, result.size(), out));
     std::fclose(out);
-    const std::string result(text, size);
-    std::free(text);
     return result;
 }
 

@@ -96,6 +96,10 @@ std::string scratch_file(const std::string &name, const std::string &content)
 
 const std::string values = fixture("values.conf");
 
+// The device's tool is built without check's line rules (build-machine
+// code); the schema's rules are in every build.
+constexpr bool line_rules = BRELCONFIG_LINE_RULES;
+
 TEST(ToolGet, PrintsTheValueAsEachGetterReadsIt)
 {
     expect_cases({
@@ -855,6 +859,9 @@ TEST(ToolExport, HostileValuesComeBackByteForByteInEveryShell)
 // file's own, read by this tree's grammar whatever the parser.
 TEST(ToolCheckWarn, EachRuleWarnsOnItsMistakesAndNotOnNearMisses)
 {
+    if (!line_rules) {
+        GTEST_SKIP() << "this build has no line rules";
+    }
     const struct {
         const char *rule;
         std::string content;
@@ -977,6 +984,9 @@ TEST(ToolCheckWarn, EachRuleWarnsOnItsMistakesAndNotOnNearMisses)
 // byte-order mark does not hide a mistake on the first line.
 TEST(ToolCheckWarn, LinesAreCountedAsTheFileHasThem)
 {
+    if (!line_rules) {
+        GTEST_SKIP() << "this build has no line rules";
+    }
     const std::string path = scratch_file(
         "warn_ends.conf", "\xEF\xBB\xBFlan_mtu 1500\r\n[a]\r\n\r\nnetwork]\r\nk = #x");
     const outcome got = run({"check", "--warn", "--no-warn", "inline-comment", path});
@@ -996,6 +1006,9 @@ TEST(ToolCheckWarn, LinesAreCountedAsTheFileHasThem)
 // minimal parser too.
 TEST(ToolCheckWarn, AFileThatDoesNotLoadIsJudgedAfterWhyItDoesNot)
 {
+    if (!line_rules) {
+        GTEST_SKIP() << "this build has no line rules";
+    }
     const std::string text = "[lan]\nproto = static\ndhcp]\nproto = dhcp\nlan_mtu 1500\n";
     const std::string made = scratch_file("header_made_repeat.conf", text);
     const std::string itself = scratch_file("header_repeats.conf", "[lan]\ndhcp]\nx = 1\ndhcp]\n");
@@ -1204,7 +1217,7 @@ TEST(ToolCheckSchema, NamesAndValuesInFindingsPrintAsText)
     const std::string conf = scratch_file("messages_check.conf",
                                           "[n]\nlan_mtu = \x1b]0;owned\x07\nbig = " + big + "\n"
                                           "k\x1b[31m 1\n" + big + " 2\n[\x1b[2Jbad]\nk = b\n");
-    const std::string lines =
+    const std::string lines = !line_rules ? "" :
         conf + ":4: warning: key \"k\\x1b[31m 1\" has no value (did you mean \"k\\x1b[31m = 1\"?) [key-with-blank]\n" +
         conf + ":5: warning: key \"" + shown_big + "[1048322 more bytes]\" has no value (did you mean \"" +
         shown_big + "[1048320 more bytes] = 2\"?) [key-with-blank]\n";
@@ -1299,7 +1312,7 @@ TEST(ToolCheckSchema, TheShippedExampleAndItsSchema)
     const std::string mistakes = dir + "mistakes.conf";
     const std::string broken = dir + "broken.conf";
     // The warnings on lines first, then the schema's findings.
-    const std::string mistakes_lines =
+    const std::string mistakes_lines = !line_rules ? "" :
         mistakes + ":8: warning: key \"lan_netmask 255.255.255.0\" has no value (did you mean \"lan_netmask = 255.255.255.0\"?) [key-with-blank]\n" +
         mistakes + ":13: warning: value of \"ssid\" reads as \"'Living Room\", the quote mark included [stray-quote]\n" +
         mistakes + ":14: warning: value of \"passphrase\" reads as \"c0rrect;horse\", then the comment \"#battery\" (quote the value to keep it) [inline-comment]\n";
@@ -1459,12 +1472,13 @@ const std::vector<std::pair<std::string, std::string>> usages = {
     {"get", "get [--int | --float | --bool TRUE-TEXT] [--strict] [--default TEXT]\n"
             "                      FILE SECTION KEY\n"
             "       brelconfig get --schema SCHEMA [--default TEXT] FILE SECTION KEY\n"},
-    {"show", "show FILE [SECTION]\n"},
-    {"export", "export [--prefix PREFIX] [--schema SCHEMA] FILE SECTION\n"},
+    {"show", "show [--json] FILE [SECTION]\n"},
+    {"export", "export [--prefix PREFIX | --json] [--schema SCHEMA] FILE SECTION\n"},
     {"check", "check [--warn] [--strict] [--no-warn=RULE]...\n"
-              "                        [--schema SCHEMA] FILE...\n"},
-    {"sections", "sections FILE [PATTERN]\n"},
-    {"keys", "keys FILE SECTION\n"},
+              "                        [--schema SCHEMA] [--json] FILE...\n"},
+    {"sections", "sections [--json] FILE [PATTERN]\n"},
+    {"keys", "keys [--json] FILE SECTION\n"},
+    {"schema", "schema [--json] SCHEMA\n"},
     {"set", "set [CHANGE-OPTION]... FILE SECTION KEY VALUE [SECTION KEY VALUE]...\n"},
     {"unset", "unset [CHANGE-OPTION]... [--if-exists] FILE SECTION KEY [SECTION KEY]...\n"},
     {"merge", "merge [CHANGE-OPTION]... [--keep | --replace] FILE CHANGES\n"},
@@ -1472,7 +1486,7 @@ const std::vector<std::pair<std::string, std::string>> usages = {
     {"rename-section", "rename-section [CHANGE-OPTION]... FILE OLD NEW\n"},
     {"batch", "batch [--schema-for FILE=SCHEMA]... [CHANGE-OPTION]...\n"},
     {"recover", "recover [--journal DIR]\n"},
-    {"pending", "pending [--journal DIR]\n"},
+    {"pending", "pending [--json] [--journal DIR]\n"},
     {"confirm", "confirm [--journal DIR] ID\n"},
     {"rollback", "rollback [--journal DIR] [ID]\n"},
     {"gen-c", "gen-c [--schema-name TEXT] SCHEMA NAME\n"},
@@ -1608,19 +1622,21 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
         EXPECT_EQ(help.out.substr(usage_of("").size(), 52), "\nWhat each command and option does: brelconfig(1).\n\n");
         return;
     }
-    // Every rule, as --help lists it, is one that --no-warn takes.
+    // Every rule, as --help lists it, is one that --no-warn takes; a build
+    // without the line rules lists and takes the schema's alone.
     for (const char *rule : {"key-with-blank", "continuation", "broken-header", "inline-comment",
                              "key-case", "include", "stray-quote", "unknown-section", "unknown-key"}) {
-        EXPECT_NE(help.out.find(rule), std::string::npos) << rule;
-        EXPECT_EQ(run({"check", "--no-warn=" + std::string(rule), example}).status, 0) << rule;
+        const bool built = line_rules || std::string(rule).starts_with("unknown-");
+        EXPECT_EQ(help.out.find(rule) != std::string::npos, built) << rule;
+        EXPECT_EQ(run({"check", "--no-warn=" + std::string(rule), example}).status, built ? 0 : 64) << rule;
     }
     for (const char *listed : {"get FILE SECTION KEY", "show FILE", "export FILE SECTION",
                                "check FILE", "--warn", "--strict", "--no-warn=RULE",
                                "--schema SCHEMA", "sections FILE", "keys FILE SECTION", "set FILE",
                                "unset FILE", "merge FILE CHANGES", "--keep", "--replace",
                                "remove-section FILE SECTION", "rename-section FILE OLD NEW",
-                               "--report", "--changed-sections", "batch", "--schema-for FILE=SCHEMA",
-                               "recover", "confirm ID", "rollback [ID]", "pending",
+                               "--report", "--changed-sections", "--json", "schema SCHEMA", "batch",
+                               "--schema-for FILE=SCHEMA", "recover", "confirm ID", "rollback [ID]", "pending",
                                "--confirm-within SECONDS", "--reload COMMAND", "--journal DIR",
                                "Examples:", "Exit status"}) {
         EXPECT_NE(help.out.find(listed), std::string::npos) << listed;

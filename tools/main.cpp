@@ -28,6 +28,7 @@ constexpr command every_builds[] = {
     {"merge", run_merge},
     {"remove-section", run_remove_section},
     {"rename-section", run_rename_section},
+    {"schema", run_schema},
     {"batch", run_batch},
     {"recover", run_recover},
     {"confirm", run_confirm},

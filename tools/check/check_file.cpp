@@ -15,26 +15,27 @@ namespace {
 
 // The line rules of --warn on a file that does not load, after the message
 // that said why: the mistake behind it is often among them.
-int lint_unloaded(const loaded_file &file, const check_options &options, int status) noexcept
+int lint_unloaded(const loaded_file &file, const check_options &options, int status,
+                  findings_json *json) noexcept
 {
     source_text source;
     // No path: it was never read. A file that cannot be read has no lines,
     // and the message said why.
     const int error = file.path != nullptr ? read_source_text(file.path, source) : -1;
-    check_report report(stderr, options, file.shown);
+    check_report report(stderr, options, file.shown, json);
     if (error == ENOMEM || (error == 0 && !lint(source.file, file.broken_header, report))) {
         say_errno(file.shown, ENOMEM);
     }
     return status;
 }
 
-} // namespace
-
-int check_file(const char *operand, const check_options &options, const schema *rules) noexcept
+// The judgement of check_file, its messages already where they go.
+int judge_file(const char *operand, const check_options &options, const schema *rules,
+               findings_json *json) noexcept
 {
     loaded_file file;
     if (const int status = load_operand(operand, file); status != 0) {
-        return options.warn ? lint_unloaded(file, options, status) : status;
+        return has_line_rules && options.warn ? lint_unloaded(file, options, status, json) : status;
     }
     const char *const path = file.path;
     const char *const shown = file.shown;
@@ -52,8 +53,8 @@ int check_file(const char *operand, const check_options &options, const schema *
         return error > 0 ? exit_status::of_errno(error, exit_status::not_loaded)
                          : exit_status::try_again;
     }
-    check_report report(stderr, options, shown);
-    if (options.warn && !lint(source.file, 0, report)) {
+    check_report report(stderr, options, shown, json);
+    if (has_line_rules && options.warn && !lint(source.file, 0, report)) {
         say_errno(shown, ENOMEM);
         return exit_status::not_loaded;
     }
@@ -62,4 +63,18 @@ int check_file(const char *operand, const check_options &options, const schema *
         return exit_status::not_loaded;
     }
     return report.failed() ? exit_status::not_passed : exit_status::ok;
+}
+
+} // namespace
+
+int check_file(const char *operand, const check_options &options, const schema *rules,
+               findings_json *json) noexcept
+{
+    if (json != nullptr) {
+        json->about(operand);
+    }
+    divert_messages(json);
+    const int status = judge_file(operand, options, rules, json);
+    divert_messages(nullptr);
+    return status;
 }

@@ -11,17 +11,25 @@ public:
 
     void found(const judgement &j, unsigned long line) noexcept override
     {
+        const std::string_view section = j.file_section;
+        const char *const key_name = j.said == verdict::missing ? j.key->name->key : j.file_key;
+        const std::string_view key = key_name != nullptr ? key_name : "";
+        const std::string_view *const named_key = key_name != nullptr ? &key : nullptr;
         if (j.said == verdict::unknown_section || j.said == verdict::unknown_key) {
             const rule r = j.said == verdict::unknown_key ? rule::unknown_key : rule::unknown_section;
-            if (report_.begin_warning(r, line)) {
+            if (report_.begin_warning(r, line, &section, named_key)) {
                 write_verdict(report_.out(), rules_, j, true);
                 report_.end_warning(r);
             }
             return;
         }
-        report_.begin_violation(line);
+        report_.begin_violation(line, &section, named_key, verdict_rule(j.said));
         write_verdict(report_.out(), rules_, j, true);
-        end_finding(report_.out(), rules_, j);
+        if (findings_json *json = report_.json()) {
+            json->end_finding(); // without the schema's name and line
+        } else {
+            end_finding(report_.out(), rules_, j);
+        }
     }
 
 private:

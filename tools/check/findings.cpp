@@ -19,7 +19,8 @@ const char *rule_name(rule r) noexcept
 
 bool find_rule(const char *name, rule &found) noexcept
 {
-    for (std::size_t i = 0; i < rule_count; ++i) {
+    for (std::size_t i = has_line_rules ? 0 : static_cast<std::size_t>(rule::unknown_section);
+         i < rule_count; ++i) {
         if (std::strcmp(name, names[i]) == 0) {
             found = static_cast<rule>(i);
             return true;
@@ -37,13 +38,18 @@ void check_report::where(unsigned long line) noexcept
     }
 }
 
-bool check_report::begin_warning(rule r, unsigned long line) noexcept
+bool check_report::begin_warning(rule r, unsigned long line, const std::string_view *section,
+                                 const std::string_view *key) noexcept
 {
     if ((!options_.warn && !(r == rule::unknown_key && options_.unknown_keys)) ||
         options_.muted[static_cast<std::size_t>(r)]) {
         return false;
     }
     ++warnings_;
+    if (json_ != nullptr) {
+        json_->begin_finding({line, section, key, rule_name(r), true});
+        return true;
+    }
     where(line);
     std::fputs("warning: ", out_);
     return true;
@@ -51,11 +57,20 @@ bool check_report::begin_warning(rule r, unsigned long line) noexcept
 
 void check_report::end_warning(rule r) noexcept
 {
+    if (json_ != nullptr) {
+        json_->end_finding();
+        return;
+    }
     std::fprintf(out_, " [%s]\n", rule_name(r));
 }
 
-void check_report::begin_violation(unsigned long line) noexcept
+void check_report::begin_violation(unsigned long line, const std::string_view *section,
+                                   const std::string_view *key, const char *rule) noexcept
 {
     ++violations_;
+    if (json_ != nullptr) {
+        json_->begin_finding({line, section, key, rule, false});
+        return;
+    }
     where(line);
 }

@@ -131,7 +131,7 @@ void judge_line(const source_line &line, const source_line *head, check_report &
     const brelparser::parsed_line &parsed = line.parsed;
     std::FILE *out = report.out();
     if (starts_include(trim_front(line.text))) {
-        if (report.begin_warning(rule::include, line.number)) {
+        if (report.begin_warning(rule::include, line)) {
             std::fputs("line reads as key ", out);
             write_quoted(out, parsed.name);
             if (parsed.has_value) {
@@ -144,7 +144,7 @@ void judge_line(const source_line &line, const source_line *head, check_report &
         return;
     }
     if (head != nullptr) {
-        if (report.begin_warning(rule::continuation, line.number)) {
+        if (report.begin_warning(rule::continuation, line)) {
             std::fputs("indented line reads as key ", out);
             write_quoted(out, parsed.name);
             if (parsed.has_value) {
@@ -161,14 +161,14 @@ void judge_line(const source_line &line, const source_line *head, check_report &
         return;
     }
     if (is_broken_header(parsed)) {
-        if (report.begin_warning(rule::broken_header, line.number)) {
+        if (report.begin_warning(rule::broken_header, line)) {
             write_broken_header(out, parsed.name);
             report.end_warning(rule::broken_header);
         }
         return;
     }
     if (!parsed.has_value && has_blank(parsed.name)) {
-        if (report.begin_warning(rule::key_with_blank, line.number)) {
+        if (report.begin_warning(rule::key_with_blank, line)) {
             std::fputs("key ", out);
             write_quoted(out, parsed.name);
             std::fputs(" has no value ", out);
@@ -179,7 +179,7 @@ void judge_line(const source_line &line, const source_line *head, check_report &
     }
     const string_view comment = inline_comment(line);
     if (!comment.empty() && !parsed.has_value && comment.find('=') != string_view::npos) {
-        if (report.begin_warning(rule::inline_comment, line.number)) {
+        if (report.begin_warning(rule::inline_comment, line)) {
             std::fputs("line reads as key ", out);
             write_quoted(out, parsed.name);
             std::fputs(" without a value, then the comment ", out);
@@ -191,7 +191,7 @@ void judge_line(const source_line &line, const source_line *head, check_report &
     // A comment written as one is a mark and a blank: "; default 50MB".
     if (!comment.empty() && parsed.has_value &&
         ((comment.size() > 1 && !is_blank(comment[1])) || quote_left_open(parsed.value))) {
-        if (report.begin_warning(rule::inline_comment, line.number)) {
+        if (report.begin_warning(rule::inline_comment, line)) {
             std::fputs("value of ", out);
             write_quoted(out, parsed.name);
             std::fputs(" reads as ", out);
@@ -204,7 +204,7 @@ void judge_line(const source_line &line, const source_line *head, check_report &
         return;
     }
     if (parsed.has_value && !parsed.quoted && stray_quote(parsed.value)) {
-        if (report.begin_warning(rule::stray_quote, line.number)) {
+        if (report.begin_warning(rule::stray_quote, line)) {
             std::fputs("value of ", out);
             write_quoted(out, parsed.name);
             std::fputs(" reads as ", out);
@@ -262,7 +262,7 @@ void judge_key_case(const source_line **entries, std::size_t count, check_report
             first = i;
             continue;
         }
-        if (a.parsed.name != b.parsed.name && report.begin_warning(rule::key_case, b.number)) {
+        if (a.parsed.name != b.parsed.name && report.begin_warning(rule::key_case, b)) {
             std::fputs("key ", out);
             write_quoted(out, b.parsed.name);
             std::fputs(" in section ", out);

@@ -73,3 +73,17 @@ int read_no_options(option_reader &options) noexcept
 {
     return options.next() ? unknown_option(options.option()) : 0;
 }
+
+int read_json_option(option_reader &options, bool &json) noexcept
+{
+    while (options.next()) {
+        int status = 0;
+        if (!options.is_once("--json", json, status)) {
+            return unknown_option(options.option());
+        }
+        if (status != 0) {
+            return status;
+        }
+    }
+    return 0;
+}

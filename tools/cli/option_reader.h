@@ -58,4 +58,8 @@ private:
 // option given.
 int read_no_options(option_reader &options) noexcept;
 
+// For a command whose one option is --json: 0, with json set when it was
+// given, or the usage status.
+int read_json_option(option_reader &options, bool &json) noexcept;
+
 #endif

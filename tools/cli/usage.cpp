@@ -20,12 +20,13 @@ constexpr char usage_every_build[] =
     "usage: brelconfig get [--int | --float | --bool TRUE-TEXT] [--strict] [--default TEXT]\n"
     "                      FILE SECTION KEY\n"
     "       brelconfig get --schema SCHEMA [--default TEXT] FILE SECTION KEY\n"
-    "       brelconfig show FILE [SECTION]\n"
-    "       brelconfig export [--prefix PREFIX] [--schema SCHEMA] FILE SECTION\n"
+    "       brelconfig show [--json] FILE [SECTION]\n"
+    "       brelconfig export [--prefix PREFIX | --json] [--schema SCHEMA] FILE SECTION\n"
     "       brelconfig check [--warn] [--strict] [--no-warn=RULE]...\n"
-    "                        [--schema SCHEMA] FILE...\n"
-    "       brelconfig sections FILE [PATTERN]\n"
-    "       brelconfig keys FILE SECTION\n"
+    "                        [--schema SCHEMA] [--json] FILE...\n"
+    "       brelconfig sections [--json] FILE [PATTERN]\n"
+    "       brelconfig keys [--json] FILE SECTION\n"
+    "       brelconfig schema [--json] SCHEMA\n"
     "       brelconfig set [CHANGE-OPTION]... FILE SECTION KEY VALUE [SECTION KEY VALUE]...\n"
     "       brelconfig unset [CHANGE-OPTION]... [--if-exists] FILE SECTION KEY [SECTION KEY]...\n"
     "       brelconfig merge [CHANGE-OPTION]... [--keep | --replace] FILE CHANGES\n"
@@ -33,7 +34,7 @@ constexpr char usage_every_build[] =
     "       brelconfig rename-section [CHANGE-OPTION]... FILE OLD NEW\n"
     "       brelconfig batch [--schema-for FILE=SCHEMA]... [CHANGE-OPTION]...\n"
     "       brelconfig recover [--journal DIR]\n"
-    "       brelconfig pending [--journal DIR]\n"
+    "       brelconfig pending [--json] [--journal DIR]\n"
     "       brelconfig confirm [--journal DIR] ID\n"
     "       brelconfig rollback [--journal DIR] [ID]\n";
 
@@ -68,13 +69,26 @@ constexpr char help_every_build[] =
     "    --prefix PREFIX     NAME is PREFIX and the key, each byte that a shell\n"
     "                        name cannot hold written as _\n"
     "    --schema SCHEMA     the keys SCHEMA names, each of its TYPE or its default\n"
-    "  check FILE...         print one line for each FILE that does not load\n"
+    "  check FILE...         print one line for each FILE that does not load\n";
+
+// check's warnings: with the line rules, or (the device's tool) the
+// schema's alone.
+constexpr char help_line_rules[] =
     "    --warn              and one for each line that loads but likely means\n"
     "                        something else: FILE:LINE: warning: ... [RULE]\n"
     "    --strict            as --warn, and any warning fails the FILE (exit 3)\n"
     "    --no-warn=RULE      leave RULE out: key-with-blank, continuation,\n"
     "                        broken-header, inline-comment, key-case, include,\n"
-    "                        stray-quote, unknown-section, unknown-key\n"
+    "                        stray-quote, unknown-section, unknown-key\n";
+
+constexpr char help_schema_rules[] =
+    "    --warn              and one for each section and key that SCHEMA does\n"
+    "                        not name: FILE:LINE: warning: ... [RULE] (the line\n"
+    "                        rules are build-machine code, not in this build)\n"
+    "    --strict            as --warn, and any warning fails the FILE (exit 3)\n"
+    "    --no-warn=RULE      leave RULE out: unknown-section, unknown-key\n";
+
+constexpr char help_after_rules[] =
     "    --schema SCHEMA     check each FILE against SCHEMA, a file of [section]\n"
     "                        key = TYPE [required | default VALUE] lines: one for\n"
     "                        each value not of its TYPE and each required key\n"
@@ -87,6 +101,11 @@ constexpr char help_every_build[] =
     "                        print each section that holds keys, one a line; with\n"
     "                        PATTERN, those it matches (* for any bytes)\n"
     "  keys FILE SECTION     print the keys of SECTION, one a line\n"
+    "  --json                with show, export, check, sections, keys and pending:\n"
+    "                        one JSON document on standard output (brelconfig(1),\n"
+    "                        JSON)\n"
+    "  schema SCHEMA         exit 0 when SCHEMA loads; with --json, print it as\n"
+    "                        data: sections, keys, types, defaults, comments\n"
     "  set FILE SECTION KEY VALUE...\n"
     "                        set each KEY of SECTION to VALUE, adding what is new\n"
     "  unset FILE SECTION KEY...\n"
@@ -118,6 +137,7 @@ constexpr char help_every_build[] =
     "                        (batch: FILE SECTION)\n"
     "    --schema SCHEMA     refuse a change that SCHEMA does not allow (exit 3);\n"
     "    --strict            with it, judge the rest of FILE too\n"
+    "    --json              print what changed, or each refusal, as JSON\n"
     "    --confirm-within SECONDS\n"
     "                        print the change's ID first, and roll it back unless\n"
     "                        confirm ID comes within SECONDS\n"
@@ -156,8 +176,15 @@ constexpr char help_last[] = "Reasons, warnings and violations go to standard er
 
 // With the commands that this build adds (tools/variants/), and the exit
 // table.
-constexpr auto help_text =
-    joined_text(help_every_build, build_help, help_end, statuses, exit_table, help_last);
+constexpr auto help_text = [] {
+    if constexpr (BRELCONFIG_LINE_RULES) {
+        return joined_text(help_every_build, help_line_rules, help_after_rules, build_help, help_end,
+                           statuses, exit_table, help_last);
+    } else {
+        return joined_text(help_every_build, help_schema_rules, help_after_rules, build_help,
+                           help_end, statuses, exit_table, help_last);
+    }
+}();
 
 // The device's tool, whose flash counts every byte, prints the interface
 // that scripts rely on, the usage and the exit statuses; what each command

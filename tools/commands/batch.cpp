@@ -11,8 +11,10 @@
 #include "change_options.h"
 #include "commit_changes.h"
 #include "exit_status.h"
+#include "findings_json.h"
 #include "heap.h"
 #include "message.h"
+#include "output.h"
 #include "printable.h"
 #include "program.h"
 #include "shell_words.h"
@@ -136,6 +138,7 @@ int read_line(char *begin, char *end, batch_line &line) noexcept
                                    : g.confirm_within       ? "--confirm-within"
                                    : g.reload != nullptr    ? "--reload"
                                    : g.journal != nullptr   ? "--journal"
+                                   : g.json                 ? "--json"
                                                             : nullptr;
     if (batch_only != nullptr) {
         return usage_error("'%s' is an option of batch, not of a line", batch_only);
@@ -226,6 +229,7 @@ int run_batch(int argc, char **argv) noexcept
             return read;
         }
         change_request &r = line.change.request;
+        r.origin.batch_line = number;
         if (r.rules == nullptr) {
             char path[PATH_MAX];
             real_path(r.operand, path);
@@ -242,8 +246,22 @@ int run_batch(int argc, char **argv) noexcept
         say_errno(stdin_name, ENOMEM);
         return exit_status::not_written;
     }
+    findings_json json(stdout);
+    if (given.given.json && json.failed()) {
+        say_errno(stdin_name, ENOMEM);
+        return exit_status::not_written;
+    }
+    options.json = given.given.json ? &json : nullptr;
     for (std::size_t i = 0; i < count; ++i) {
         requests[i] = lines[i].change.request;
+        requests[i].json = options.json;
     }
-    return count == 0 ? 0 : commit_changes(requests.get(), count, options);
+    if (count == 0) {
+        // No change: no file.
+        std::fputs(options.json != nullptr ? "{\"files\":[]}\n" : "", stdout);
+        return finish(0);
+    }
+    status = commit_changes(requests.get(), count, options);
+    // The refusals' document.
+    return json.close() ? finish(status) : status;
 }

@@ -5,6 +5,8 @@
 #include "confirmation.h"
 #include "exit_status.h"
 #include "heap.h"
+#include "message.h"
+#include "output.h"
 #include "printable.h"
 #include "usage.h"
 
@@ -41,6 +43,7 @@ bool is_change_option(option_reader &options, change_options &out, bool merge, b
            options.is_once("--confirm-within", "SECONDS", out.confirm_within, status) ||
            options.is_once("--reload", "COMMAND", out.reload, status) ||
            options.is_once("--journal", "DIR", out.journal, status) ||
+           options.is_once("--json", out.json, status) ||
            (merge && (options.is_once("--keep", out.keep, status) ||
                       options.is_once("--replace", out.replace, status))) ||
            (removes && options.is_once("--if-exists", out.if_exists, status));
@@ -87,6 +90,11 @@ int commit_options_of(const change_options &given, commit_options &out) noexcept
         }
         out.confirm = true;
     }
+    // --json reports what they would.
+    if (given.json && (given.report || given.changed_sections)) {
+        return usage_error("--json and %s exclude each other",
+                           given.report ? "--report" : "--changed-sections");
+    }
     return 0;
 }
 
@@ -113,7 +121,20 @@ int run_change(int argc, char **argv, change_reader read) noexcept
     int status = read(argc, argv, c);
     status = status != 0 ? status : commit_options_of(c.given, options);
     status = status != 0 ? status : load_rules(c);
-    return status != 0 ? status : commit_changes(&c.request, 1, options);
+    if (status != 0) {
+        return status;
+    }
+    findings_json json(stdout);
+    if (c.given.json) {
+        if (json.failed()) {
+            say_errno(printable(c.request.operand).c_str(), ENOMEM);
+            return exit_status::not_written;
+        }
+        c.request.json = options.json = &json;
+    }
+    status = commit_changes(&c.request, 1, options);
+    // The refusals' document.
+    return json.close() ? finish(status) : status;
 }
 
 int read_by_groups(int argc, char **argv, const grouped_changes &command, read_change &out) noexcept
@@ -172,12 +193,13 @@ int read_by_groups(int argc, char **argv, const grouped_changes &command, read_c
 }
 
 int read_journal_arguments(int argc, char **argv, const char *command, const char *id_name,
-                           const char *&journal, const char *&id) noexcept
+                           const char *&journal, const char *&id, bool *json) noexcept
 {
     option_reader options(argc, argv);
     while (options.next()) {
         int status = 0;
-        if (!options.is_once("--journal", "DIR", journal, status)) {
+        if (!options.is_once("--journal", "DIR", journal, status) &&
+            !(json != nullptr && options.is_once("--json", *json, status))) {
             return unknown_option(options.option());
         }
         if (status != 0) {

@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: MIT
-// check [--warn] [--strict] [--no-warn=RULE]... [--schema SCHEMA] FILE...:
-// whether files load, and mean what they likely should.
+// check [--warn] [--strict] [--no-warn=RULE]... [--schema SCHEMA] [--json]
+// FILE...: whether files load, and mean what they likely should.
 #include "commands.h"
 
 #include "check_file.h"
 #include "exit_status.h"
+#include "findings_json.h"
+#include "message.h"
+#include "output.h"
 #include "option_reader.h"
 #include "printable.h"
 #include "program.h"
 #include "schema.h"
 #include "usage.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -19,6 +23,7 @@ namespace {
 struct check_request {
     check_options options;
     const char *schema = nullptr;
+    bool json = false;
 };
 
 // Reads check's options into request: 0, or the usage status.
@@ -29,6 +34,7 @@ int read_check_options(option_reader &options, check_request &request) noexcept
         const char *text = nullptr;
         if (int status = 0; options.is_once("--warn", warn, status) ||
                             options.is_once("--strict", request.options.strict, status) ||
+                            options.is_once("--json", request.json, status) ||
                             options.is_once("--schema", "SCHEMA", request.schema, status)) {
             if (status != 0) {
                 return status;
@@ -84,16 +90,27 @@ int run_check(int argc, char **argv) noexcept
             return status;
         }
     }
+    // With --json, every finding of every file in one document on
+    // standard output.
+    findings_json json(stdout);
+    if (request.json) {
+        if (json.failed()) {
+            say_errno(printable(operands[0]).c_str(), ENOMEM);
+            return exit_status::not_loaded;
+        }
+        json.open();
+    }
     // A file that cannot be judged (the first such) outweighs one that does
     // not pass.
     int status = exit_status::ok;
     for (int i = 0; i < count; ++i) {
         const int outcome =
-            check_file(operands[i], request.options, request.schema != nullptr ? &rules : nullptr);
+            check_file(operands[i], request.options, request.schema != nullptr ? &rules : nullptr,
+                       request.json ? &json : nullptr);
         if (status == exit_status::ok ||
             (status == exit_status::not_passed && outcome != exit_status::ok)) {
             status = outcome;
         }
     }
-    return status;
+    return json.close() ? finish(status) : status;
 }

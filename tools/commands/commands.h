@@ -16,6 +16,7 @@ int run_sections(int argc, char **argv) noexcept;
 int run_keys(int argc, char **argv) noexcept;
 int run_remove_section(int argc, char **argv) noexcept;
 int run_rename_section(int argc, char **argv) noexcept;
+int run_schema(int argc, char **argv) noexcept;
 int run_batch(int argc, char **argv) noexcept;
 int run_recover(int argc, char **argv) noexcept;
 int run_confirm(int argc, char **argv) noexcept;

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
-// export [--prefix PREFIX] [--schema SCHEMA] FILE SECTION: a section's keys
-// as shell assignments, for eval; with a schema, the keys it names, each
-// of its type or its default.
+// export [--prefix PREFIX | --json] [--schema SCHEMA] FILE SECTION: a
+// section's keys as shell assignments, for eval, or as JSON; with a schema,
+// the keys it names, each of its type or its default.
 #include "commands.h"
 
 #include "brelconfig.h"
 #include "exit_status.h"
 #include "export.h"
 #include "check_schema.h"
+#include "entries_json.h"
 #include "listing.h"
 #include "load_operand.h"
 #include "option_reader.h"
@@ -74,10 +75,12 @@ int run_export(int argc, char **argv) noexcept
     option_reader options(argc, argv);
     const char *prefix = nullptr;
     const char *schema_path = nullptr;
+    bool json = false;
     while (options.next()) {
         int status = 0;
         if (!options.is_once("--schema", "SCHEMA", schema_path, status) &&
-            !options.is_once("--prefix", "PREFIX", prefix, status)) {
+            !options.is_once("--prefix", "PREFIX", prefix, status) &&
+            !options.is_once("--json", json, status)) {
             return unknown_option(options.option());
         }
         if (status != 0) {
@@ -86,6 +89,10 @@ int run_export(int argc, char **argv) noexcept
         if (prefix != nullptr && !valid_prefix(prefix)) {
             return usage_error("--prefix \"%s\" is not a shell name", printable(prefix).c_str());
         }
+    }
+    // A prefix makes shell names, which JSON has no need of.
+    if (json && prefix != nullptr) {
+        return usage_error("--json and --prefix exclude each other");
     }
     const int count = options.operand_count();
     char **const operands = options.operands();
@@ -120,6 +127,16 @@ int run_export(int argc, char **argv) noexcept
         }
     } else if (run.begin == run.end) {
         return exit_status::not_found;
+    }
+    if (json && schema_path != nullptr) {
+        write_typed_section_json(stdout, rules, *section_for(rules, section), file.handle.get(),
+                                 section);
+        return finish(exit_status::ok);
+    }
+    if (json) {
+        write_section_json(stdout, run);
+        std::putc('\n', stdout);
+        return finish(exit_status::ok);
     }
     const export_check check = check_export_names(run, name_prefix);
     switch (check.problem) {

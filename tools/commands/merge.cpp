@@ -57,7 +57,7 @@ int read_merge(int argc, char **argv, read_change &out) noexcept
                                             : change_mode::set;
     out.request = {operands[0], changes.get(), names.count, mode, true, given.report,
                    given.changed_sections, file.handle.get()};
-    out.request.origin = {file.shown};
+    out.request.origin = {file.shown, operands[1]};
     return 0;
 }
 

@@ -7,7 +7,8 @@
 int print_by_operands(int argc, char **argv, const char *name, names_view view) noexcept
 {
     option_reader options(argc, argv);
-    if (const int status = read_no_options(options); status != 0) {
+    bool json = false;
+    if (const int status = read_json_option(options, json); status != 0) {
         return status;
     }
     const int count = options.operand_count();
@@ -17,5 +18,5 @@ int print_by_operands(int argc, char **argv, const char *name, names_view view) 
         const char *const needed = view == names_view::keys ? "FILE SECTION" : "FILE";
         return operand_error(name, needed, count, 2, operands);
     }
-    return print_names(operands[0], view, count == 2 ? operands[1] : nullptr);
+    return print_names(operands[0], view, count == 2 ? operands[1] : nullptr, json);
 }

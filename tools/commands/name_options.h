@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// What show, sections and keys share of their arguments: no options, FILE,
-// and a SECTION or PATTERN after it (keys' is required).
+// What show, sections and keys share of their arguments: --json, FILE, and
+// a SECTION or PATTERN after it (keys' is required).
 #ifndef BRELCONFIG_TOOL_NAME_OPTIONS_H
 #define BRELCONFIG_TOOL_NAME_OPTIONS_H
 

@@ -6,6 +6,7 @@
 #include "broken_header.h"
 #include "exit_status.h"
 #include "listing.h"
+#include "message.h"
 #include "printable.h"
 #include "source_lines.h"
 
@@ -18,36 +19,32 @@ extern "C" [[gnu::weak]] const brelparser_error *brelparser_errorcfg(void);
 
 namespace {
 
-int does_not_load(std::FILE *out, const char *program, const char *shown, int sys_errno) noexcept
+int does_not_load(const char *shown, int sys_errno) noexcept
 {
-    std::fprintf(out, "%s: %s: does not load%s%s\n", program, shown, sys_errno != 0 ? ": " : "",
-                 sys_errno != 0 ? std::strerror(sys_errno) : "");
+    say(shown, "does not load%s%s", sys_errno != 0 ? ": " : "",
+        sys_errno != 0 ? std::strerror(sys_errno) : "");
     return exit_status::of_errno(sys_errno, exit_status::not_loaded);
 }
 
 // The parser refused the file: with this tree's parser, exactly why. The
 // status.
-int explain_refusal(std::FILE *out, const char *program, const char *shown,
-                    int sys_errno) noexcept
+int explain_refusal(const char *shown, int sys_errno) noexcept
 {
     const brelparser_error *error =
         parser_has_diagnostics() ? brelparser_errorcfg() : nullptr;
     if (error == nullptr || error->message == nullptr) {
-        return does_not_load(out, program, shown, sys_errno);
+        return does_not_load(shown, sys_errno);
     }
-    if (error->line != 0) {
-        std::fprintf(out, "%s: %s:%lu: %s\n", program, shown, error->line, error->message);
-    } else {
-        std::fprintf(out, "%s: %s: %s\n", program, shown,
-                     error->sys_errno != 0 ? std::strerror(error->sys_errno) : error->message);
-    }
+    say_at(shown, error->line, "%s",
+           error->line == 0 && error->sys_errno != 0 ? std::strerror(error->sys_errno)
+                                                     : error->message);
     return exit_status::of_errno(error->sys_errno, exit_status::not_loaded);
 }
 
 // The header without its '[' that made again's key repeat, if one did, on a
 // line of its own: the repeat's line does not show it. Its line, or 0.
-unsigned long name_broken_header(std::FILE *out, const char *program, const char *path,
-                                 const char *shown, const listed_name &again) noexcept
+unsigned long name_broken_header(const char *path, const char *shown,
+                                 const listed_name &again) noexcept
 {
     source_text source;
     if (read_source_text(path, source) != 0) {
@@ -57,9 +54,8 @@ unsigned long name_broken_header(std::FILE *out, const char *program, const char
     if (header == nullptr) {
         return 0;
     }
-    std::fprintf(out, "%s: %s:%lu: ", program, shown, header->number);
-    write_broken_header(out, header->parsed.name);
-    std::putc('\n', out);
+    const message m(shown, header->number);
+    write_broken_header(m.out(), header->parsed.name);
     return header->number;
 }
 
@@ -70,24 +66,23 @@ bool parser_has_diagnostics() noexcept
     return brelparser_errorcfg != nullptr;
 }
 
-load_failure explain_load_failure(std::FILE *out, const char *program, const char *path,
-                                  const char *shown, int load_errno) noexcept
+load_failure explain_load_failure(const char *path, const char *shown, int load_errno) noexcept
 {
     const bool lines = parser_has_diagnostics();
     listing names;
     switch (read_listing(path, nullptr, lines, names)) {
     case listing_status::not_opened:
-        return {explain_refusal(out, program, shown, names.sys_errno), 0};
+        return {explain_refusal(shown, names.sys_errno), 0};
     case listing_status::repeats:
-        if (lines) {
-            std::fprintf(out, "%s: %s:%lu: key \"%s\" repeats in section \"%s\" (first on line %lu)\n",
-                         program, shown, names.again.line, printable(names.again.key).c_str(),
-                         printable(names.again.section).c_str(), names.first.line);
-        } else {
-            std::fprintf(out, "%s: %s: key \"%s\" repeats in section \"%s\"\n", program, shown,
+        {
+            const message m(shown, names.again.line);
+            std::fprintf(m.out(), "key \"%s\" repeats in section \"%s\"",
                          printable(names.again.key).c_str(), printable(names.again.section).c_str());
+            if (lines) {
+                std::fprintf(m.out(), " (first on line %lu)", names.first.line);
+            }
         }
-        return {exit_status::not_loaded, name_broken_header(out, program, path, shown, names.again)};
+        return {exit_status::not_loaded, name_broken_header(path, shown, names.again)};
     case listing_status::out_of_memory:
         load_errno = ENOMEM;
         break;
@@ -96,5 +91,5 @@ load_failure explain_load_failure(std::FILE *out, const char *program, const cha
         break;
     }
     // This reading loads: it cannot tell why the library's did not.
-    return {does_not_load(out, program, shown, load_errno), 0};
+    return {does_not_load(shown, load_errno), 0};
 }

@@ -5,8 +5,6 @@
 #ifndef BRELCONFIG_TOOL_DIAGNOSE_H
 #define BRELCONFIG_TOOL_DIAGNOSE_H
 
-#include <cstdio>
-
 // Whether the parser in use offers this tree's diagnostics call, and so
 // line numbers in its records; another parser has the three calls only.
 bool parser_has_diagnostics() noexcept;
@@ -21,12 +19,12 @@ struct load_failure {
     unsigned long broken_header;
 };
 
-// Writes one line "PROGRAM: SHOWN...: reason" to out for the file at path,
-// which did not load; load_errno is errno as the failed load left it.
-// shown is the file's name as messages show it (see printable.h); names
-// from the file are escaped here. A broken header behind a repeated key has
-// a second line ("PROGRAM: SHOWN:LINE: line reads as key ...").
-load_failure explain_load_failure(std::FILE *out, const char *program, const char *path,
-                                  const char *shown, int load_errno) noexcept;
+// Says why the file at path did not load, in one message about shown
+// ("PROGRAM: SHOWN...: reason", message.h); load_errno is errno as the
+// failed load left it. shown is the file's name as messages show it (see
+// printable.h); names from the file are escaped here. A broken header
+// behind a repeated key has a second message ("PROGRAM: SHOWN:LINE: line
+// reads as key ...").
+load_failure explain_load_failure(const char *path, const char *shown, int load_errno) noexcept;
 
 #endif

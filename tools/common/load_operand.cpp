@@ -43,7 +43,7 @@ int load_operand(const char *operand, loaded_file &file, bool absent_is_empty, b
     errno = 0;
     file.handle.reset(config_open(file.path));
     if (!file.handle) {
-        const load_failure failure = explain_load_failure(stderr, program, file.path, file.shown, errno);
+        const load_failure failure = explain_load_failure(file.path, file.shown, errno);
         file.broken_header = failure.broken_header;
         return failure.status;
     }

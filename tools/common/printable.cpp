@@ -19,6 +19,18 @@ printable::printable(std::string_view text) noexcept
 
 printable::printable(const char *text) noexcept : printable(std::string_view(text)) {}
 
+std::size_t utf8_character(const char *text, std::size_t size) noexcept
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    if (bytes[0] < 0x80) {
+        return 1;
+    }
+    if (bytes[0] == 0xc2 && size > 1 && bytes[1] >= 0x80 && bytes[1] <= 0x9f) {
+        return 2;
+    }
+    return config_typed_impl_utf8(bytes, size);
+}
+
 void write_quoted(std::FILE *out, std::string_view text) noexcept
 {
     std::fprintf(out, "\"%s\"", printable(text).c_str());

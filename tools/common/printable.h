@@ -43,6 +43,11 @@ private:
     char text_[printable_most + 40];
 };
 
+// Bytes of the valid UTF-8 character that starts text (size bytes, at least
+// 1): 1 for ASCII, 2 for a C1 control; 0 when no valid character starts it.
+// The test of printable above, which shows a C1 control escaped, for JSON.
+std::size_t utf8_character(const char *text, std::size_t size) noexcept;
+
 // Writes text in double quotes, as messages show names and values: escaped
 // and cut as above.
 void write_quoted(std::FILE *out, std::string_view text) noexcept;

@@ -4,6 +4,7 @@
 #include "deadline.h"
 #include "exit_status.h"
 #include "journal_folder.h"
+#include "json_writer.h"
 #include "message.h"
 #include "output.h"
 #include "printable.h"
@@ -67,6 +68,7 @@ private:
     int commit() noexcept;
     int fail(int status) noexcept;
     int record_unwritten() const noexcept;
+    void print_json(const char *id) const noexcept;
 
     const change_request *requests_;
     std::size_t count_;
@@ -305,7 +307,10 @@ int commit_run::run(bool &again) noexcept
     }
     // What it prints: the change's ID first, then what --report and
     // --changed-sections ask for, each file's own in a batch.
-    if (o_.confirm && changed_) {
+    const char *const id = o_.confirm && changed_ ? record_.id : nullptr;
+    if (o_.json != nullptr) {
+        print_json(id);
+    } else if (id != nullptr) {
         std::printf("%s\n", record_.id);
     }
     for (int pass = 0; pass < 2; ++pass) {
@@ -328,6 +333,21 @@ int commit_run::run(bool &again) noexcept
     }
     const int output = finish_changed(locked_count_ == 1 ? files_[locked_[0]].change.shown : nullptr);
     return status != 0 ? status : output;
+}
+
+void commit_run::print_json(const char *id) const noexcept
+{
+    if (!o_.batch) {
+        write_change_json(stdout, files_[0].change, id, nullptr);
+    } else {
+        json_print(stdout, id != nullptr ? "{\"id\":%s,\"files\":[" : "{\"files\":[", id);
+        for (std::size_t i = 0; i < file_count_; ++i) {
+            json_print(stdout, "%,", i != 0);
+            write_change_json(stdout, files_[i].change, nullptr, files_[i].operand);
+        }
+        std::fputs("]}", stdout);
+    }
+    std::putc('\n', stdout);
 }
 
 int commit_run::reload(bool made) noexcept

@@ -29,13 +29,19 @@ struct commit_options {
     bool report = false;           // --report
     bool changed_sections = false; // --changed-sections
     bool batch = false;            // each file's lines: "changed FILE", "FILE SECTION"
+    // --json: the requests' refusals go to it as findings (each request
+    // names it too), and what changed is one document on standard output.
+    findings_json *json = nullptr;
 };
 
 // Makes the requests (each a file's, as change_file takes them; several may
 // name one file, in any spelling) as one commit, with messages on standard
 // error: change_file's statuses, and pending when a file has a change that
 // awaits confirmation, changed_unreported when the reload command fails.
-// A change that awaits confirmation prints its ID first.
+// A change that awaits confirmation prints its ID first. With json, what
+// changed is {"changed":B,"sections":[...]} (write_change_json), or for a
+// batch {"files":[...]}, each file's object with its "file", led by the
+// change's "id" where it awaits confirmation.
 int commit_changes(const change_request *requests, std::size_t count,
                    const commit_options &options) noexcept;
 

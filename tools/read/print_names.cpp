@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "print_names.h"
 
+#include "entries_json.h"
 #include "exit_status.h"
 #include "listing.h"
 #include "load_operand.h"
@@ -12,7 +13,7 @@
 
 #include <cstdio>
 
-int print_names(const char *operand, names_view view, const char *name) noexcept
+int print_names(const char *operand, names_view view, const char *name, bool json) noexcept
 {
     loaded_file file;
     listing names;
@@ -31,6 +32,11 @@ int print_names(const char *operand, names_view view, const char *name) noexcept
         if (name != nullptr && run.begin == run.end) {
             return status;
         }
+        if (json) {
+            // JSON holds any name and value.
+            write_sections_json(stdout, run);
+            return finish(exit_status::ok);
+        }
         if (const listed_name *bad = first_unwritable(run)) {
             say(file.shown, "key \"%s\" in section \"%s\" cannot be written in the file syntax",
                 printable(bad->key).c_str(), printable(bad->section).c_str());
@@ -44,9 +50,22 @@ int print_names(const char *operand, names_view view, const char *name) noexcept
         if (view == names_view::keys ||
             ((at == run.begin || at[-1].group != at->group) &&
              (name == nullptr || matches_pattern(name, at->section)))) {
-            std::puts(view == names_view::keys ? at->key : at->section);
+            const char *const printed = view == names_view::keys ? at->key : at->section;
+            if (!json) {
+                std::puts(printed);
+            } else {
+                // {"keys":[...]} or {"sections":[...]}, begun at the first.
+                json_print(stdout,
+                           status == exit_status::ok      ? ",%s"
+                           : view == names_view::keys ? "{\"keys\":[%s"
+                                                      : "{\"sections\":[%s",
+                           printed);
+            }
             status = exit_status::ok;
         }
+    }
+    if (json && status == exit_status::ok) {
+        std::fputs("]}\n", stdout);
     }
     return finish(status);
 }

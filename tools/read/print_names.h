@@ -12,10 +12,11 @@ enum class names_view {
     keys,     // keys: those of section name
 };
 
-// Loads operand and prints what view asks of it, one a line; the exit
-// status: not_found when a section named, or any section or key asked for,
+// Loads operand and prints what view asks of it, one a line, or with json
+// as one JSON document (json_names.h); the exit status: not_found, with
+// nothing printed, when a section named, or any section or key asked for,
 // is not there. For sections and keys, an operand that does not exist
 // reads as empty, as on a first boot before anything wrote it.
-int print_names(const char *operand, names_view view, const char *name) noexcept;
+int print_names(const char *operand, names_view view, const char *name, bool json = false) noexcept;
 
 #endif

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "datatype.h"
 
+#include "json_writer.h"
 #include "printable.h"
 #include "syntax.h"
 
@@ -284,12 +285,34 @@ bool parse_datatype(string_view text, datatype_pool &pool, datatype_line &out,
     return type_parser(text, pool, error).parse_value(out);
 }
 
-void describe_datatype(std::FILE *out, const datatype_pool &pool, std::size_t node) noexcept
+void describe_datatype(std::FILE *out, const datatype_pool &pool, std::size_t node,
+                       bool json) noexcept
 {
+    struct destination {
+        std::FILE *out;
+        bool json;
+    } to{out, json};
     config_type_describe_to(
         pool.nodes.get(), node,
-        [](void *to, const char *text, std::size_t size) {
-            std::fputs(printable({text, size}).c_str(), static_cast<std::FILE *>(to));
+        [](void *context, const char *text, std::size_t size) {
+            const auto *to = static_cast<const destination *>(context);
+            const printable shown({text, size});
+            if (to->json) {
+                json_escaped(to->out, shown.c_str());
+            } else {
+                std::fputs(shown.c_str(), to->out);
+            }
         },
-        out);
+        &to);
+}
+
+bool next_word(const config_type &type, std::size_t &from, std::string_view &word) noexcept
+{
+    const char *text = nullptr;
+    std::size_t size = 0;
+    if (!config_type_impl_word(type.words, type.words_size, &from, &text, &size)) {
+        return false;
+    }
+    word = {text, size};
+    return true;
 }

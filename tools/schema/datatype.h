@@ -58,7 +58,13 @@ inline bool datatype_accepts(const datatype_pool &pool, std::size_t node, const 
 
 // Writes what the type at node accepts, for "... is not ...": "an integer
 // in 576..9000", "a port (1..65535) or one of auto"; each word of one-of
-// escaped and cut as a message shows a text.
-void describe_datatype(std::FILE *out, const datatype_pool &pool, std::size_t node) noexcept;
+// escaped and cut as a message shows a text. With json, as part of a JSON
+// string (json_writer.h's json_escaped).
+void describe_datatype(std::FILE *out, const datatype_pool &pool, std::size_t node,
+                       bool json = false) noexcept;
+
+// The word of a one-of type that starts at from, without blanks around it,
+// and from past it: false after the last.
+bool next_word(const config_type &type, std::size_t &from, std::string_view &word) noexcept;
 
 #endif

@@ -72,7 +72,7 @@ int load_schema(const char *path, schema &out) noexcept
     errno = 0;
     out.handle.reset(config_open(path));
     if (!out.handle) {
-        explain_load_failure(stderr, program, path, out.shown, errno);
+        explain_load_failure(path, out.shown, errno);
         return exit_status::usage;
     }
     switch (list_names(path, out.shown, out.handle.get(), true, out.names)) {
@@ -191,6 +191,14 @@ judgement judge_entry(const schema &rules, const char *section, const char *key,
         j.said = verdict::not_of_type;
     }
     return j;
+}
+
+const char *verdict_rule(verdict said) noexcept
+{
+    return said == verdict::not_of_type                                   ? "type"
+           : said == verdict::missing || said == verdict::section_missing ? "required"
+           : said == verdict::unknown_key                                 ? "unknown-key"
+                                                                          : "unknown-section";
 }
 
 void write_verdict(std::FILE *out, const schema &rules, const judgement &j, bool named) noexcept

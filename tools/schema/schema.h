@@ -115,6 +115,10 @@ struct judgement {
 judgement judge_entry(const schema &rules, const char *section, const char *key,
                       const char *value) noexcept;
 
+// The name of a verdict's rule, as a JSON finding gives it: "type",
+// "required", "unknown-key" or "unknown-section".
+const char *verdict_rule(verdict said) noexcept;
+
 // Writes what a finding says after its place ("FILE:LINE: "):
 //   key "K" in section "S": "V" is not TYPE      ("V" is not TYPE unless named)
 //   key "K" in section "S" is not in the schema

@@ -7,6 +7,7 @@
 #include "edit_sections.h"
 #include "exit_status.h"
 #include "handle.h"
+#include "json_writer.h"
 #include "listing.h"
 #include "load_operand.h"
 #include "output.h"
@@ -15,6 +16,7 @@
 #include "message.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -80,16 +82,38 @@ bool loads_as_intended(const char *path, const config_t *old, const listing &nam
     return loaded.names.count == expected;
 }
 
-void say_unwritable(const char *shown, const edit_result &e) noexcept
+// Says why the request is refused (exit 3): a message about FILE, or with
+// --json a finding of rule about the key of section (either null: none).
+[[gnu::format(printf, 6, 7)]] void say_refusal(const change_request &r, const char *shown,
+                                               const std::string_view *section,
+                                               const std::string_view *key, const char *rule,
+                                               const char *format, ...) noexcept
+{
+    va_list args;
+    va_start(args, format);
+    if (r.json != nullptr) {
+        r.json->about(r.operand, r.origin.batch_line);
+        std::vfprintf(r.json->begin_finding({0, section, key, rule, false}), format, args);
+        r.json->end_finding();
+    } else {
+        const message m(shown, 0);
+        std::vfprintf(m.out(), format, args);
+    }
+    va_end(args);
+}
+
+void say_unwritable(const change_request &r, const char *shown, const edit_result &e) noexcept
 {
     const change &c = *e.refused;
     if (std::strcmp(e.what, "section") == 0) {
-        say(shown, "section \"%s\" cannot be written in the file syntax: %s",
-            printable(c.section).c_str(), e.reason);
+        say_refusal(r, shown, &c.section, nullptr, "syntax",
+                    "section \"%s\" cannot be written in the file syntax: %s",
+                    printable(c.section).c_str(), e.reason);
     } else {
-        say(shown, "%s\"%s\" in section \"%s\" cannot be written in the file syntax: %s",
-            std::strcmp(e.what, "key") == 0 ? "key " : "value of key ", printable(c.key).c_str(),
-            printable(c.section).c_str(), e.reason);
+        say_refusal(r, shown, &c.section, &c.key, "syntax",
+                    "%s\"%s\" in section \"%s\" cannot be written in the file syntax: %s",
+                    std::strcmp(e.what, "key") == 0 ? "key " : "value of key ",
+                    printable(c.key).c_str(), printable(c.section).c_str(), e.reason);
     }
 }
 
@@ -112,9 +136,10 @@ int not_written(const char *shown, const file_commit &commit) noexcept
                             : exit_status::of_errno(f.sys_errno, exit_status::not_written);
 }
 
-int not_as_intended(const char *shown) noexcept
+int not_as_intended(const change_request &r, const char *shown) noexcept
 {
-    say(shown, "the parser in use would not read the change as intended: nothing written");
+    say_refusal(r, shown, nullptr, nullptr, "parser",
+                "the parser in use would not read the change as intended: nothing written");
     return exit_status::not_passed;
 }
 
@@ -150,7 +175,7 @@ int refuse_unwritable(const change_request &r, const char *shown) noexcept
             return out_of_memory(shown);
         }
         if (e.status != edit_status::done) {
-            say_unwritable(shown, e);
+            say_unwritable(r, shown, e);
             return exit_status::not_passed;
         }
     }
@@ -214,19 +239,20 @@ int edit(const change_request &r, const char *shown, std::string_view text, cons
     case edit_status::done:
         return 0;
     case edit_status::unwritable:
-        say_unwritable(shown, e);
+        say_unwritable(r, shown, e);
         return exit_status::not_passed;
     case edit_status::no_such_section:
         return exit_status::not_found;
     case edit_status::section_exists:
-        say(shown, "section \"%s\" exists", printable(e.refused->key).c_str());
+        say_refusal(r, shown, &e.refused->key, nullptr, "exists", "section \"%s\" exists",
+                    printable(e.refused->key).c_str());
         return exit_status::not_passed;
     case edit_status::out_of_memory:
         return out_of_memory(shown);
     case edit_status::no_such_line: // the parser in use reads a line that this grammar does not
         break;
     }
-    return not_as_intended(shown);
+    return not_as_intended(r, shown);
 }
 
 // With a schema, the changes must pass it before anything is written: those
@@ -244,7 +270,8 @@ int judge(const change_request &r, const char *shown, const old_file &old, const
         return out_of_memory(shown);
     }
     const bool asked = r.mode == change_mode::set || r.mode == change_mode::remove;
-    switch (changes_pass(*r.rules, {shown, old.names, source, r.whole}, asked ? r.changes : made,
+    switch (changes_pass(*r.rules, {shown, old.names, source, r.whole, r.operand, r.json},
+                         asked ? r.changes : made,
                          asked ? r.count : count, r.origin)) {
     case 0:
         return exit_status::not_passed;
@@ -268,11 +295,14 @@ bool lists(const byte_buffer &sections, std::size_t count, std::string_view sect
 }
 
 // --report's line, then with --changed-sections each section whose entries
-// changed. Output that cannot be written after a change is no "nothing
-// written": the file holds it.
+// changed; or with --json both, as one object. Output that cannot be
+// written after a change is no "nothing written": the file holds it.
 int report(const change_request &r, const char *shown, const file_change &f, bool changed) noexcept
 {
-    if (r.report) {
+    if (r.json != nullptr) {
+        write_change_json(stdout, f, nullptr, nullptr);
+        std::putc('\n', stdout);
+    } else if (r.report) {
         std::puts(changed ? "changed" : "unchanged");
     }
     const char *name = f.sections().c_str();
@@ -313,8 +343,7 @@ int file_change::resolve(const char *operand, const char *shown_as, bool creates
 int file_change::lock_failed() noexcept
 {
     if (commit.unreadable()) {
-        return explain_load_failure(stderr, program, operand_, shown, commit.failure().sys_errno)
-            .status;
+        return explain_load_failure(operand_, shown, commit.failure().sys_errno).status;
     }
     if (!creates_ && commit.failure().sys_errno == ENOENT) {
         say_errno(shown, ENOENT);
@@ -336,7 +365,7 @@ int file_change::lock(bool with_lines) noexcept
         errno = 0;
         old.store.reset(config_open(locked));
         if (!old.store) {
-            return explain_load_failure(stderr, program, locked, shown, errno).status;
+            return explain_load_failure(locked, shown, errno).status;
         }
         if (!commit.read_old(old.text)) {
             return ::not_written(shown, commit);
@@ -399,7 +428,7 @@ int file_change::apply(const change_request &r) noexcept
     }
     version next;
     if (!loads_as_intended(commit.new_path(), old.store.get(), old.names, made.get(), count, next)) {
-        return not_as_intended(shown);
+        return not_as_intended(r, shown);
     }
     if (!edited_) {
         first_ = std::move(now_.text);
@@ -419,6 +448,24 @@ bool file_change::changed() const noexcept
 int file_change::replace() noexcept
 {
     return commit.replace() ? 0 : not_written();
+}
+
+void write_change_json(std::FILE *out, const file_change &f, const char *id, const char *file) noexcept
+{
+    json_print(out, "{");
+    if (id != nullptr) {
+        json_print(out, "\"id\":%s,", id);
+    }
+    if (file != nullptr) {
+        json_print(out, "\"file\":%s,", file);
+    }
+    const bool changed = f.changed();
+    json_print(out, "\"changed\":%b,\"sections\":[", changed);
+    const char *name = f.sections().c_str();
+    for (std::size_t i = 0; i < f.section_count() && changed; ++i, name += std::strlen(name) + 1) {
+        json_print(out, "%,%s", i != 0, name);
+    }
+    std::fputs("]}", out);
 }
 
 int finish_changed(const char *shown) noexcept

@@ -12,11 +12,13 @@
 #include "brelconfig.h"
 #include "commit_file.h"
 #include "edit.h"
+#include "findings_json.h"
 #include "handle.h"
 #include "judge_changes.h"
 #include "schema.h"
 
 #include <cstddef>
+#include <cstdio>
 
 enum class change_mode {
     set,             // set each change's key to its value (set, merge)
@@ -52,9 +54,14 @@ struct change_request {
     // For remove and remove_sections: what does not exist (a key, a
     // section, the file) is left out, rather than refusing the change.
     bool if_exists = false;
+    // With json, what refuses the changes (exit 3) is its findings, and a
+    // change made or not made is {"changed":...,"sections":[...]} on
+    // standard output, for --report and --changed-sections.
+    findings_json *json = nullptr;
 };
 
-// Makes the changes, with messages on standard error; the exit status:
+// Makes the changes, with messages on standard error (with json, the
+// refusals as findings); the exit status:
 // ok, not_found (a key or section to remove, or the section to rename,
 // does not exist), not_loaded (FILE does not load), no_input (FILE, or the
 // folder of one to make, does not exist), not_passed (a name or value that
@@ -128,6 +135,11 @@ private:
     byte_buffer sections_;
     std::size_t section_count_ = 0;
 };
+
+// One file's change as JSON, on out: {"changed":B,"sections":[...]}, the
+// sections only when the text changed, after "id" and "file" members where
+// they are not null (brelconfig(1), JSON).
+void write_change_json(std::FILE *out, const file_change &f, const char *id, const char *file) noexcept;
 
 // The end of a command that changed a file: standard output flushed, 0, or
 // changed_unreported after "SHOWN: changed, but cannot write output" (shown

@@ -41,14 +41,26 @@ public:
             const section_run was = find_section_run(file_.old, j.file_section);
             c = was.begin == was.end ? change_of(changes_, count_, j.file_section, nullptr) : nullptr;
         }
-        if (c != nullptr) {
-            say_finding(rules_, j, {origin_.shown, c->line});
-        } else if (file_.whole) {
-            say_finding(rules_, j, {file_.shown, line});
-        } else {
+        if (c == nullptr && !file_.whole) {
             return;
         }
         passed_ = false;
+        // At the change (the command's operands, or its line in a file of
+        // changes), or at FILE's line.
+        const finding_place place = c != nullptr ? finding_place{origin_.shown, c->line}
+                                                 : finding_place{file_.shown, line};
+        if (file_.json == nullptr) {
+            say_finding(rules_, j, place);
+            return;
+        }
+        file_.json->about(c != nullptr && origin_.given != nullptr ? origin_.given : file_.given,
+                          origin_.batch_line);
+        const std::string_view section = j.file_section;
+        const std::string_view named = key != nullptr ? key : "";
+        write_verdict(file_.json->begin_finding({place.line, &section, key != nullptr ? &named : nullptr,
+                                                 verdict_rule(j.said), false}),
+                      rules_, j, true);
+        file_.json->end_finding();
     }
 
     bool passed_ = true;

@@ -11,6 +11,7 @@
 #define BRELCONFIG_TOOL_JUDGE_CHANGES_H
 
 #include "edit.h"
+#include "findings_json.h"
 #include "listing.h"
 #include "schema.h"
 #include "source_lines.h"
@@ -22,6 +23,8 @@
 // "CHANGES:LINE: key ..." for a file of them (each change's line).
 struct change_origin {
     const char *shown = nullptr; // the command's name, or the file as shown
+    const char *given = nullptr; // the file as given, for findings in JSON; null for operands
+    unsigned long batch_line = 0; // the line of a batch's input, for findings in JSON; 0: none
 };
 
 struct judged_file {
@@ -29,10 +32,12 @@ struct judged_file {
     const listing &old;         // its entries, with lines where the parser tells them
     const source_file &source;  // its lines, for a section's header (may be none)
     bool whole;                 // judge the entries no change touches too
+    const char *given;          // FILE as given
+    findings_json *json;        // the faults as findings, else null
 };
 
-// Whether the changes pass: 1, or 0 after one line on standard error for
-// each fault, or -1 when memory ran out.
+// Whether the changes pass: 1, or 0 after one line on standard error (or
+// one finding) for each fault, or -1 when memory ran out.
 int changes_pass(const schema &rules, const judged_file &file, const change *changes,
                  std::size_t count, const change_origin &origin) noexcept;
 
