@@ -39,7 +39,7 @@ constexpr char usage_after_check[] =
     "       brelconfig rename-section [CHANGE-OPTION]... FILE OLD NEW\n"
     "       brelconfig batch [--schema-for FILE=SCHEMA]... [CHANGE-OPTION]...\n"
     "       brelconfig recover [--journal DIR]\n"
-    "       brelconfig pending [--journal DIR]\n"
+    "       brelconfig pending [--json] [--journal DIR]\n"
     "       brelconfig confirm [--journal DIR] ID\n"
     "       brelconfig rollback [--journal DIR] [ID]\n";
 
@@ -117,12 +117,13 @@ constexpr char help_reading[] =
     "  keys FILE SECTION     print the keys of SECTION, one a line\n";
 
 constexpr char help_json_check[] =
-    "  --json                with show, export, check, sections and keys: one JSON\n";
+    "  --json                with show, export, check, sections, keys and pending:\n";
 constexpr char help_json[] =
-    "  --json                with show, export, sections and keys: one JSON\n";
+    "  --json                with show, export, sections, keys and pending:\n";
 
 constexpr char help_changing[] =
-    "                        document on standard output (brelconfig(1), JSON)\n"
+    "                        one JSON document on standard output (brelconfig(1),\n"
+    "                        JSON)\n"
     "  schema SCHEMA         exit 0 when SCHEMA loads; with --json, print it as\n"
     "                        data: sections, keys, types, defaults, comments\n"
     "  set FILE SECTION KEY VALUE...\n"
