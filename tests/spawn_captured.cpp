@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +31,7 @@ running start(std::vector<std::string> words, const std::vector<std::pair<int, i
     std::vector<char *> argv;
     for (std::string &w : words) {
         argv.push_back(w.data());
+        command.shown += (command.shown.empty() ? "" : " ") + w.substr(0, 100);
     }
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
@@ -64,14 +69,53 @@ running start(std::vector<std::string> words, const std::vector<std::pair<int, i
     return command;
 }
 
+namespace {
+
+// Where process pid waits, and each of its children, as /proc tells:
+// " PID WCHAN" for each.
+std::string where_waits(pid_t pid, int depth = 0)
+{
+    const std::string at = "/proc/" + std::to_string(pid);
+    std::string text = " " + std::to_string(pid) + " " + read_text(at + "/wchan");
+    std::istringstream children(read_text(at + "/task/" + std::to_string(pid) + "/children"));
+    for (pid_t child = 0; depth < 3 && children >> child;) {
+        text += where_waits(child, depth + 1);
+    }
+    return text;
+}
+
+} // namespace
+
+int wait_for_child(pid_t pid, const std::string &what)
+{
+    // A descriptor that polls readable once the child has ended; where the
+    // system has none, a wait without a bound.
+    const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (ended >= 0) {
+        pollfd event{ended, POLLIN, 0};
+        int ready = 0;
+        while ((ready = ::poll(&event, 1, hung_after_ms)) < 0 && errno == EINTR) {
+        }
+        if (ready == 0) {
+            std::fprintf(stderr, "%s did not end within %d s, taken for hung and killed; waiting there (PID WCHAN):%s\n",
+                         what.c_str(), hung_after_ms / 1000, where_waits(pid).c_str());
+            ::kill(-pid, SIGKILL); // its group, where it leads one
+            ::kill(pid, SIGKILL);
+        }
+        ::close(ended);
+    }
+    int status = 0;
+    pid_t got = 0;
+    while ((got = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    return got != pid ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 outcome finish(running &command)
 {
     outcome result;
     if (command.pid > 0) {
-        int status = 0;
-        if (waitpid(command.pid, &status, 0) == command.pid) {
-            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
+        result.status = wait_for_child(command.pid, command.shown);
         command.pid = -1;
     }
     if (command.own_out) {
