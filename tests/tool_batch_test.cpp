@@ -343,6 +343,29 @@ TEST(ToolBatch, TwoSpellingsOfOneFileAreOneFile)
     EXPECT_EQ(read_text(f.dns), dns_old);
 }
 
+// A file not made yet locks its folder until it exists: two new files in
+// one folder, and one in the journal folder that the change holds already,
+// share that lock, where a second lock of the folder would wait for the
+// change itself for ever (the harness kills it then, and says so).
+TEST(ToolBatch, NewFilesInAFolderLockedAlreadyAreMade)
+{
+    const place p("new_files");
+    fs::create_directory(p.journal);
+    fs::permissions(p.journal, fs::perms::owner_all, fs::perm_options::replace);
+    const std::string one = p.a + "/one.conf";
+    const std::string two = p.a + "/two.conf";
+    const std::string three = p.journal + "/three.conf";
+    const outcome batch = run({"batch"}, "set " + one + " s k 1\nset " + two + " s k 2\nset " + three + " s k 3\n");
+    EXPECT_EQ(batch.status, 0) << batch.err;
+    const outcome set = run({"set", p.journal + "/four.conf", "s", "k", "4"});
+    EXPECT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(read_text(one), "[s]\nk = 1\n");
+    EXPECT_EQ(read_text(two), "[s]\nk = 2\n");
+    EXPECT_EQ(read_text(three), "[s]\nk = 3\n");
+    EXPECT_EQ(read_text(p.journal + "/four.conf"), "[s]\nk = 4\n");
+    EXPECT_EQ(entries(p.journal), (names{"four.conf", "three.conf"}));
+}
+
 // Every line is read and judged before anything is written: a line that
 // does not parse, a command that is no change, a usage error, a refused
 // value, a missing file, each named by its line; no file changes, and
