@@ -427,6 +427,83 @@ TEST(ToolJson, ChangesAnswerWithWhatChangedOrWhatWasRefused)
     }
 }
 
+// A change that awaits confirmation answers with its ID first, which a
+// page confirms with; batch answers for each file, and what it refuses as
+// findings that name their line; pending lists the changes, and an empty
+// list when none awaits (exit 1).
+TEST(ToolJson, ChangesToConfirmAnswerWithTheirId)
+{
+    const std::string journal = scratch_file("journal.keep", "") + ".d";
+    const std::string a = scratch_file("a.conf", "[s]\nk = 1\n");
+    const std::string b = scratch_file("b.conf", "[t]\nk = 1\n");
+    const std::string c = scratch_file("c.conf", "[u]\nk = 1\n");
+    const std::string schema = scratch_file("confirm.schema", "[u]\nk = range(1,9)\n");
+    const std::vector<std::string> in_journal{"--journal", journal};
+    const auto with = [&in_journal](std::vector<std::string> args) {
+        args.insert(args.begin() + 1, in_journal.begin(), in_journal.end());
+        return args;
+    };
+    expect_documents({
+        {with({"pending", "--json"}), {"{\"changes\":[]}\n", 1}},
+        {with({"batch", "--json", "--schema-for", c + "=" + schema}),
+         {"{\"findings\":[{\"file\":\"" + c + "\",\"line\":null,\"batch_line\":2,\"section\":\"u\",\"key\":\"k\","
+          "\"rule\":\"type\",\"severity\":\"error\",\"message\":\"key \\\"k\\\" in section \\\"u\\\": "
+          "\\\"10\\\" is not an integer in 1..9\"}]}\n",
+          3},
+         std::nullopt, "set " + b + " t k 2\nset " + c + " u k 10\n"},
+    });
+    EXPECT_EQ(read_text(b), "[t]\nk = 1\n");
+
+    // Each ID is the tool's: sixteen hexadecimal digits, one per change.
+    const std::regex id_member("\"id\":\"([0-9a-f]{16})\",");
+    const auto id_of = [&id_member](const outcome &got) {
+        std::smatch found;
+        EXPECT_TRUE(std::regex_search(got.out, found, id_member)) << got.out;
+        return found.empty() ? std::string() : found[1].str();
+    };
+    const outcome one = run(with({"set", "--json", "--confirm-within", "3600", a, "s", "k", "2"}));
+    const std::string one_id = id_of(one);
+    EXPECT_EQ(one.out, "{\"id\":\"" + one_id + "\",\"changed\":true,\"sections\":[\"s\"]}\n");
+    EXPECT_EQ(one.status, 0) << one.err;
+    const outcome many = run(with({"batch", "--json", "--confirm-within", "3600"}),
+                             "set " + c + " u k 2\n# c then b: each file as its first line names it\n"
+                             "set " + b + " t k 2\nset " + b + " v k 1\nset " + c + " u k 2\n");
+    const std::string many_id = id_of(many);
+    EXPECT_EQ(many.out, "{\"id\":\"" + many_id + "\",\"files\":[{\"file\":\"" + c +
+                            "\",\"changed\":true,\"sections\":[\"u\"]},{\"file\":\"" + b +
+                            "\",\"changed\":true,\"sections\":[\"t\",\"v\"]}]}\n");
+    EXPECT_EQ(many.status, 0) << many.err;
+    EXPECT_NE(one_id, many_id);
+    for (const outcome *got : {&one, &many}) {
+        EXPECT_EQ(strictly_read(got->out).status, 0) << got->out;
+    }
+
+    // In the journal folder's order, each with the seconds left of its hour.
+    const outcome pending = run(with({"pending", "--json"}));
+    EXPECT_EQ(pending.status, 0) << pending.err;
+    EXPECT_EQ(strictly_read(pending.out).status, 0) << pending.out;
+    const std::regex seconds("\"seconds\":([0-9]+),");
+    for (std::sregex_iterator at(pending.out.begin(), pending.out.end(), seconds), end; at != end; ++at) {
+        const long left = std::stol((*at)[1].str());
+        EXPECT_TRUE(left > 0 && left <= 3600) << pending.out;
+    }
+    const std::string listed = std::regex_replace(pending.out, seconds, "\"seconds\":S,");
+    const std::string first = "{\"id\":\"" + one_id + "\",\"seconds\":S,\"files\":[\"" + a + "\"]}";
+    const std::string second = "{\"id\":\"" + many_id + "\",\"seconds\":S,\"files\":[\"" + b + "\",\"" + c + "\"]}";
+    EXPECT_TRUE(listed == "{\"changes\":[" + first + "," + second + "]}\n" ||
+                listed == "{\"changes\":[" + second + "," + first + "]}\n")
+        << pending.out;
+
+    // A change that makes nothing new awaits nothing: no ID.
+    expect_documents({
+        {with({"set", "--json", "--confirm-within", "3600", scratch_file("d.conf", "[w]\nk = 1\n"), "w", "k", "1"}),
+         {"{\"changed\":false,\"sections\":[]}\n", 0}},
+    });
+    EXPECT_EQ(run(with({"rollback"})).status, 0);
+    expect_documents({{with({"pending", "--json"}), {"{\"changes\":[]}\n", 1}}});
+    EXPECT_EQ(read_text(a), "[s]\nk = 1\n");
+}
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -1486,7 +1486,7 @@ const std::vector<std::pair<std::string, std::string>> usages = {
     {"rename-section", "rename-section [CHANGE-OPTION]... FILE OLD NEW\n"},
     {"batch", "batch [--schema-for FILE=SCHEMA]... [CHANGE-OPTION]...\n"},
     {"recover", "recover [--journal DIR]\n"},
-    {"pending", "pending [--journal DIR]\n"},
+    {"pending", "pending [--json] [--journal DIR]\n"},
     {"confirm", "confirm [--journal DIR] ID\n"},
     {"rollback", "rollback [--journal DIR] [ID]\n"},
     {"gen-c", "gen-c [--schema-name TEXT] SCHEMA NAME\n"},

@@ -7,9 +7,19 @@
 // backend's set --schema judges every value, and its findings are shown
 // beside their fields, so one statement of the rules (the schema) holds
 // from this page to the daemon.
+//
+// A save is rolled back by the device unless this page confirms it in
+// time, from the address at which it reaches the device after the save: a
+// save that moves the device's own address goes there and confirms from
+// the new page (#confirm=ID), as a router's page does, so that a change
+// which cuts the owner off undoes itself.
 "use strict";
 
 const backend = "cgi-bin/config";
+// The key that holds the address the device answers at (this example's
+// schema names it).
+const addressKey = { section: "network", key: "lan_address" };
+const fromThePage = { "X-Requested-With": "brelconfig-webui" };
 let schema = null;     // schema --json's document
 let shown = null;      // the section on the form
 
@@ -153,14 +163,35 @@ async function save(event) {
   say("Saving...");
   const answer = await ask("/save?section=" + encodeURIComponent(shown.section), {
     method: "POST",
-    headers: { "X-Requested-With": "brelconfig-webui" },
+    headers: fromThePage,
     body: form,
   });
   if (answer.status === 200) {
     for (const field of changed) {
       field.dataset.initial = field.value;
     }
-    say("Saved.");
+    const id = answer.body ? answer.body.id : undefined;
+    if (!isText(id)) {
+      say("Saved."); // nothing changed, so nothing awaits confirmation
+      return;
+    }
+    const moved = changed.find((f) => shown.section === addressKey.section && f.name === addressKey.key);
+    // The schema has judged the address; the URL parser keeps it a host.
+    const there = new URL(location.href);
+    there.hostname = moved ? moved.value : there.hostname;
+    there.hash = "confirm=" + id;
+    if (there.host !== location.host) {
+      say("Saved: confirming from " + there.host + "...");
+      location.assign(there.href);
+      return;
+    }
+    const said = await confirmChange(id);
+    if (said !== "Saved.") {
+      await showSection(shown.section); // the file as the rollback left it
+    }
+    say(said);
+  } else if (answer.status === 409) {
+    say("Not saved: another change awaits confirmation.");
   } else if (answer.status === 400 && answer.body && answer.body.findings) {
     const general = [];
     for (const finding of answer.body.findings) {
@@ -178,6 +209,29 @@ async function save(event) {
   }
 }
 
+// Confirms change id, asking again while the device does not answer (it
+// may be restarting what was saved): what to tell the user.
+async function confirmChange(id) {
+  say("Saved; confirming...");
+  for (let tries = 1; ; ++tries) {
+    try {
+      const answer = await ask("/confirm?id=" + id, { method: "POST", headers: fromThePage });
+      if (answer.status === 200) {
+        return "Saved.";
+      }
+      if (answer.status === 410) {
+        return "Not kept: it was not confirmed in time, and the device went back to what it had.";
+      }
+      return "Cannot confirm (server error): the device rolls the change back.";
+    } catch (error) {
+      if (tries === 30) {
+        return "Cannot reach the device to confirm: it rolls the change back.";
+      }
+      await new Promise((done) => setTimeout(done, 2000));
+    }
+  }
+}
+
 async function start() {
   const answer = await ask("/schema");
   if (answer.status !== 200) {
@@ -185,6 +239,14 @@ async function start() {
     return;
   }
   schema = answer.body;
+  // The page a save sent here, to confirm from this address: first, within
+  // the deadline, then the form, as the confirm or the rollback left it.
+  const asked = /^#confirm=([0-9a-f]{16})$/.exec(location.hash);
+  let said = "";
+  if (asked) {
+    history.replaceState(null, "", location.pathname + location.search);
+    said = await confirmChange(asked[1]);
+  }
   const select = $("section");
   for (const section of schema.sections) {
     if (!section.pattern) {
@@ -197,6 +259,7 @@ async function start() {
   select.addEventListener("change", () => showSection(select.value));
   $("form").addEventListener("submit", save);
   await showSection(select.value);
+  say(said);
 }
 
 start();

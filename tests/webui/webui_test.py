@@ -11,13 +11,21 @@ an attacker sends: what it answers, and the file's bytes after each.
 
 browser: the page served by BusyBox httpd (its CGI under BusyBox ash) and
 driven in headless Chromium through WebDriver as a user would: the form
-built from the schema, a good value saved (the file as set writes it, byte
-for byte), a value the schema refuses (its message beside the field, the
-file untouched), quotes and comment marks stored exactly, a line feed
-refused, a value that is not UTF-8 left as it was.
+built from the schema, a good value saved and confirmed (the file as set
+writes it, byte for byte), a value the schema refuses (its message beside
+the field, the file untouched), quotes and comment marks stored exactly, a
+line feed refused, a value that is not UTF-8 left as it was; a save that
+moves the device's address confirmed from the new one, and one whose new
+address no page reaches rolled back at its deadline.
+
+Each save awaits confirmation, in a journal folder of the test's own: the
+CGI's deadline is an hour where the page must confirm (no test waits for
+it) and 0 seconds, a deadline that has come as the change lands, where no
+page may; a rollback is awaited by taking its waiter's lock, never by time.
 
 TOOL is the built brelconfig, EXAMPLES the tree's examples/ folder.
 """
+import fcntl
 import json
 import os
 import shutil
@@ -33,6 +41,20 @@ ARGS = {}
 
 def tool(*args, stdin=None):
     return subprocess.run([ARGS["tool"], *args], input=stdin, capture_output=True)
+
+
+def wait_for_waiters(journal):
+    """Until no change in the journal has a waiter: each holds its record's
+    lock while it waits, and lets it go as it ends (so a change still
+    pending is waited for until its deadline: confirm or roll it back
+    first, unless its deadline has come)."""
+    for name in os.listdir(journal) if os.path.isdir(journal) else []:
+        try:
+            with open(os.path.join(journal, name), "rb") as record:
+                fcntl.flock(record, fcntl.LOCK_EX)
+        except FileNotFoundError:
+            return wait_for_waiters(journal)  # renamed meanwhile: read again
+    return None
 
 
 class Site:
@@ -60,10 +82,14 @@ class Site:
         with open(self.conf, "wb") as f:
             f.write(conf_bytes)
         self.schema = os.path.join(examples, "device.schema")
+        self.journal = os.path.join(self.dir, "journal")
         self.env = {
             "PATH": os.path.dirname(os.path.abspath(ARGS["tool"])) + ":/usr/bin:/bin",
             "BRELCONFIG_WEBUI_CONF": self.conf,
             "BRELCONFIG_WEBUI_SCHEMA": self.schema,
+            "BRELCONFIG_WEBUI_CONFIRM_WITHIN": "3600",
+            "BRELCONFIG_JOURNAL": self.journal,
+            "BRELCONFIG_SYSLOG": os.path.join(self.dir, "no-log"),
         }
 
     def bytes(self):
@@ -80,7 +106,16 @@ class Site:
         with open(path, "rb") as f:
             return f.read()
 
+    def pending(self):
+        return tool("pending", "--json", "--journal", self.journal)
+
+    def records(self):
+        return sorted(os.listdir(self.journal)) if os.path.isdir(self.journal) else []
+
     def close(self):
+        # What no test confirmed goes back, and its waiter ends.
+        tool("rollback", "--journal", self.journal)
+        wait_for_waiters(self.journal)
         shutil.rmtree(self.dir)
 
 
@@ -176,16 +211,73 @@ class BackendTest(unittest.TestCase):
                           for c in hostile for b in c.encode()).replace("%20", "+")
         status, answer = self.request(site, shell, "POST", "/save", "section=network",
                                       ("dns_servers=" + encoded + "&lan_mtu=1400").encode())
-        self.assertEqual((status, answer), (200, {"changed": True, "sections": ["network"]}))
-        self.assertEqual(site.bytes(), site.as_set_writes(original, "network", "dns_servers", hostile,
-                                                          "network", "lan_mtu", "1400"))
+        saved = site.as_set_writes(original, "network", "dns_servers", hostile, "network", "lan_mtu", "1400")
+        self.assertEqual((status, answer),
+                         (200, {"id": answer.get("id"), "changed": True, "sections": ["network"]}))
+        self.assertEqual(site.bytes(), saved)
         self.assertEqual(tool("get", site.conf, "network", "dns_servers").stdout,
                          hostile.encode() + b"\n")
         self.assertFalse(os.path.exists(planted))
+        self.confirm_requests(site, shell, answer["id"], saved)
+
+    def confirm_requests(self, site, shell, id, saved):
+        """The save awaits confirmation: only its ID as the tool prints it
+        reaches the tool, a save meanwhile is refused, a confirm keeps it;
+        a save that no one confirms in time is rolled back."""
+        self.assertEqual((len(id), id.strip("0123456789abcdef")), (16, ""), id)
+        self.assertEqual(json.loads(site.pending().stdout)["changes"][0]["id"], id)
+        expect = [
+            ("GET", "/confirm", "id=" + id, None, 400, {"error": "unknown request"}),
+            ("POST", "/confirm", "id=" + id, {"HTTP_X_REQUESTED_WITH": None}, 400,
+             {"error": "not from the page"}),
+            ("POST", "/confirm", "id=" + id, {"HTTP_ORIGIN": "http://evil.example"}, 400,
+             {"error": "not from the page"}),
+            ("POST", "/confirm", "id=" + id.upper(), None, 400, {"error": "bad id"}),
+            ("POST", "/confirm", "id=" + id[:15], None, 400, {"error": "bad id"}),
+            ("POST", "/confirm", "id=" + id + "0", None, 400, {"error": "bad id"}),
+            ("POST", "/confirm", "id=" + id + "&id=" + id, None, 400, {"error": "bad id"}),
+            ("POST", "/confirm", "id=--journal=/tmp", None, 400, {"error": "bad id"}),
+            ("POST", "/confirm", "id=$(id)" + id[8:], None, 400, {"error": "bad id"}),
+            ("POST", "/confirm", "ID=" + id, None, 400, {"error": "bad id"}),
+            ("POST", "/confirm", "", None, 400, {"error": "bad id"}),
+        ]
+        for method, path, query, headers, status, answer in expect:
+            with self.subTest(shell=shell, method=method, query=query, headers=headers):
+                self.assertEqual(self.request(site, shell, method, path, query, headers=headers),
+                                 (status, answer))
+                self.assertEqual(json.loads(site.pending().stdout)["changes"][0]["id"], id)
+        # Another save to the file waits for the confirm.
+        self.assertEqual(self.request(site, shell, "POST", "/save", "section=network", b"lan_mtu=1300"),
+                         (409, {"error": "another change awaits confirmation"}))
+        for again in range(2):  # a page that asks twice
+            self.assertEqual(self.request(site, shell, "POST", "/confirm", "id=" + id),
+                             (200, {"confirmed": True}))
+        self.assertEqual((site.pending().returncode, site.pending().stdout), (1, b'{"changes":[]}\n'))
+        wait_for_waiters(site.journal)
+        self.assertEqual(site.bytes(), saved)
+
+        # A deadline that has come as the change lands: rolled back, and a
+        # confirm after it is told so.
+        status, answer = self.request(site, shell, "POST", "/save", "section=network", b"lan_mtu=1300",
+                                      {"BRELCONFIG_WEBUI_CONFIRM_WITHIN": "0"})
+        self.assertEqual((status, answer["changed"]), (200, True))
+        wait_for_waiters(site.journal)
+        self.assertEqual(site.bytes(), saved)
+        self.assertEqual(self.request(site, shell, "POST", "/confirm", "id=" + answer["id"]),
+                         (410, {"error": "not confirmed in time: rolled back"}))
+        # A deadline that is no number of seconds is the server's fault.
+        self.assertEqual(self.request(site, shell, "POST", "/save", "section=network", b"lan_mtu=1300",
+                                      {"BRELCONFIG_WEBUI_CONFIRM_WITHIN": "9 --journal=/tmp"}),
+                         (500, {"error": "server error"}))
+        self.assertEqual(site.bytes(), saved)
 
 
 class BrowserTest(unittest.TestCase):
-    """The page in headless Chromium, served by BusyBox httpd."""
+    """The page in headless Chromium, served by BusyBox httpd on 127.0.0.1
+    alone, so that another loopback address is one that no page reaches."""
+
+    # The tests whose saves no page may confirm: a deadline of 0 seconds.
+    unconfirmed = {"test_a_save_whose_new_address_no_page_reaches_is_rolled_back"}
 
     def setUp(self):
         # Imported here: the backend's test runs without a browser.
@@ -199,9 +291,11 @@ class BrowserTest(unittest.TestCase):
                             b"passphrase = " + self.latin1)
         self.site = Site(shell=ARGS["busybox"] + " ash", conf_bytes=conf)
         self.addCleanup(self.site.close)
-        self.server, port = self.serve()
+        if self._testMethodName in self.unconfirmed:
+            self.site.env["BRELCONFIG_WEBUI_CONFIRM_WITHIN"] = "0"
+        self.server, self.port = self.serve()
         self.addCleanup(self.stop_server)
-        self.url = "http://127.0.0.1:%d/" % port
+        self.url = "http://127.0.0.1:%d/" % self.port
 
         options = webdriver.ChromeOptions()
         options.binary_location = ARGS["chromium"]
@@ -290,11 +384,15 @@ class BrowserTest(unittest.TestCase):
         self.assertEqual(channel.first_selected_option.text, "36")
         self.assertFalse(self.field("passphrase").is_enabled())
 
-        # A good value: the file as set writes it.
+        # A good value: the file as set writes it, confirmed by the page,
+        # so that it stays once its waiter has gone.
         before = self.site.bytes()
         self.show("network")
         self.type_into("lan_mtu", "1400")
         self.save("Saved.")
+        self.assertEqual(self.site.pending().returncode, 1)
+        wait_for_waiters(self.site.journal)
+        self.assertEqual([r.rsplit(".", 1)[1] for r in self.site.records()], ["confirmed"])
         after = self.site.as_set_writes(before, "network", "lan_mtu", "1400")
         self.assertEqual(self.site.bytes(), after)
 
@@ -338,6 +436,44 @@ class BrowserTest(unittest.TestCase):
         self.assertEqual(self.site.bytes(), after)
         self.assertEqual(tool("get", self.site.conf, "wireless", "passphrase").stdout,
                          self.latin1 + b"\n")
+
+
+    def move_address(self, to):
+        """Loads the page at localhost, saves the LAN address to, and
+        returns the bytes that the save makes."""
+        self.driver.get("http://localhost:%d/" % self.port)
+        self.wait(lambda: self.driver.find_elements("id", "field-lan_address"), "the form")
+        before = self.site.bytes()
+        self.type_into("lan_address", to)
+        self.driver.find_element("id", "save").click()
+        return before, self.site.as_set_writes(before, "network", "lan_address", to)
+
+    def test_a_save_that_moves_the_address_is_confirmed_from_the_new_one(self):
+        before, moved = self.move_address("127.0.0.1")
+        there = "http://127.0.0.1:%d/" % self.port
+        self.wait(lambda: self.driver.current_url == there and self.text_of("status") == "Saved.",
+                  "the page at the new address, confirmed")
+        self.assertEqual(self.field("lan_address").get_attribute("value"), "127.0.0.1")
+        # Confirmed: no waiter waits for its hour.
+        self.assertEqual(self.site.pending().returncode, 1)
+        wait_for_waiters(self.site.journal)
+        self.assertEqual([r.rsplit(".", 1)[1] for r in self.site.records()], ["confirmed"])
+        self.assertEqual(self.site.bytes(), moved)
+        self.assertNotEqual(moved, before)
+
+    def test_a_save_whose_new_address_no_page_reaches_is_rolled_back(self):
+        before, _ = self.move_address("127.0.0.2")
+        self.wait(lambda: [r for r in self.site.records() if r.endswith(".rolled-back")],
+                  "the change rolled back")
+        wait_for_waiters(self.site.journal)
+        self.assertEqual(self.site.bytes(), before)
+        (record,) = self.site.records()
+        # The owner, back at the old address with the page's link, is told.
+        self.driver.get("http://localhost:%d/#confirm=%s" % (self.port, record.split(".")[0]))
+        self.wait(lambda: self.text_of("status").startswith("Not kept: it was not confirmed in time"),
+                  "the rollback told")
+        self.assertEqual(self.field("lan_address").get_attribute("value"), "192.168.1.1")
+        self.assertEqual(self.site.bytes(), before)
 
 
 def main(argv):

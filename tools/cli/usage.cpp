@@ -34,7 +34,7 @@ constexpr char usage_every_build[] =
     "       brelconfig rename-section [CHANGE-OPTION]... FILE OLD NEW\n"
     "       brelconfig batch [--schema-for FILE=SCHEMA]... [CHANGE-OPTION]...\n"
     "       brelconfig recover [--journal DIR]\n"
-    "       brelconfig pending [--journal DIR]\n"
+    "       brelconfig pending [--json] [--journal DIR]\n"
     "       brelconfig confirm [--journal DIR] ID\n"
     "       brelconfig rollback [--journal DIR] [ID]\n";
 
@@ -101,8 +101,9 @@ constexpr char help_after_rules[] =
     "                        print each section that holds keys, one a line; with\n"
     "                        PATTERN, those it matches (* for any bytes)\n"
     "  keys FILE SECTION     print the keys of SECTION, one a line\n"
-    "  --json                with show, export, check, sections and keys: one JSON\n"
-    "                        document on standard output (brelconfig(1), JSON)\n"
+    "  --json                with show, export, check, sections, keys and pending:\n"
+    "                        one JSON document on standard output (brelconfig(1),\n"
+    "                        JSON)\n"
     "  schema SCHEMA         exit 0 when SCHEMA loads; with --json, print it as\n"
     "                        data: sections, keys, types, defaults, comments\n"
     "  set FILE SECTION KEY VALUE...\n"

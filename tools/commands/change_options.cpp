@@ -193,12 +193,13 @@ int read_by_groups(int argc, char **argv, const grouped_changes &command, read_c
 }
 
 int read_journal_arguments(int argc, char **argv, const char *command, const char *id_name,
-                           const char *&journal, const char *&id) noexcept
+                           const char *&journal, const char *&id, bool *json) noexcept
 {
     option_reader options(argc, argv);
     while (options.next()) {
         int status = 0;
-        if (!options.is_once("--journal", "DIR", journal, status)) {
+        if (!options.is_once("--journal", "DIR", journal, status) &&
+            !(json != nullptr && options.is_once("--json", *json, status))) {
             return unknown_option(options.option());
         }
         if (status != 0) {

@@ -76,10 +76,11 @@ int load_rules(read_change &out) noexcept;
 int run_change(int argc, char **argv, change_reader read) noexcept;
 
 // The options of recover, confirm, rollback and pending, --journal DIR
-// alone, into journal; then at most one operand, an ID when id_name says
-// so (into id), else none: 0, or the usage status.
+// (and pending's --json, where json is not null) into journal; then at most
+// one operand, an ID when id_name says so (into id), else none: 0, or the
+// usage status.
 int read_journal_arguments(int argc, char **argv, const char *command, const char *id_name,
-                           const char *&journal, const char *&id) noexcept;
+                           const char *&journal, const char *&id, bool *json = nullptr) noexcept;
 
 // A usage error when FILE is "-" (standard input cannot be changed); else 0.
 int refuse_stdin(const char *command, const char *file) noexcept;

@@ -4,6 +4,7 @@
 #include "deadline.h"
 #include "exit_status.h"
 #include "journal_folder.h"
+#include "json_writer.h"
 #include "output.h"
 #include "program.h"
 #include "recovery.h"
@@ -47,18 +48,24 @@ bool is_change_id(const char *text) noexcept
     return std::strlen(text) == id_size && std::strspn(text, "0123456789abcdef") == id_size;
 }
 
-int run_journal_command(journal_command command, const char *option, const char *id) noexcept
+int run_journal_command(journal_command command, const char *option, const char *id, bool json) noexcept
 {
     journal_folder folder;
     record_set records;
     int status = folder.open(option, false);
+    // pending --json answers with a document, an empty one when nothing
+    // awaits: a page reads it whatever the exit status.
+    const bool document = json && command == journal_command::pending;
     if (status != 0 || !folder.present()) {
+        std::fputs(document && status == 0 ? "{\"changes\":[]}\n" : "", stdout);
         return status != 0 || command == journal_command::recover ? status
                : command == journal_command::pending              ? exit_status::not_found
                                                                   : not_pending(nullptr, id);
     }
     status = folder.lock(command != journal_command::pending);
     status = status != 0 ? status : records.load(folder);
+    const bool opened = document && status == 0;
+    std::fputs(opened ? "{\"changes\":[" : "", stdout);
     const timespec now = clock_now();
     journal_record *found = nullptr;
     std::size_t done = 0;
@@ -76,11 +83,17 @@ int run_journal_command(journal_command command, const char *option, const char 
         } else if (command == journal_command::pending) {
             // A waiter holds the record's lock while it waits.
             const long long left = ::flock(r.fd, LOCK_EX | LOCK_NB) != 0 ? seconds_left(r.deadline, now) : 0;
-            for (std::size_t f = 0; f < r.file_count; ++f) {
-                if (r.files[f].changed) {
+            if (json) {
+                json_print(stdout, "%,{\"id\":%s,\"seconds\":%d,\"files\":[", done != 0, r.id, left);
+            }
+            for (std::size_t f = 0, listed = 0; f < r.file_count; ++f) {
+                if (r.files[f].changed && json) {
+                    json_print(stdout, "%,%s", listed++ != 0, r.files[f].path);
+                } else if (r.files[f].changed) {
                     std::printf("%s %lld %s\n", r.id, left, r.files[f].path);
                 }
             }
+            std::fputs(json ? "]}" : "", stdout);
         } else if (command == journal_command::confirm) {
             status = move_record(folder, r, record_state::confirmed);
             if (r.state == record_state::confirmed) {
@@ -98,6 +111,8 @@ int run_journal_command(journal_command command, const char *option, const char 
         }
         done += status == 0 ? 1 : 0;
     }
+    // Closed after a damaged record too, as the lines before it stay printed.
+    std::fputs(opened ? "]}\n" : "", stdout);
     // Confirming needs no recovery first: a change whose waiter is gone may
     // still be confirmed, until a recovery rolls it back.
     if (status == 0 && command != journal_command::confirm && command != journal_command::pending) {

@@ -13,7 +13,9 @@
 //   pending      "ID SECONDS FILE" for each file of each change that awaits
 //                confirmation (SECONDS left until its deadline; 0 when its
 //                waiter is gone, and the next recovery rolls it back); 1
-//                when none does
+//                when none does. With json, one document instead, and
+//                {"changes":[]} when none does:
+//                {"changes":[{"id":ID,"seconds":SECONDS,"files":[FILE,...]},...]}
 //
 // The reload commands of the changes that a recovery rolled back run once
 // the folder's lock is let go, into the system log.
@@ -23,7 +25,8 @@
 enum class journal_command { recover, confirm, rollback, pending };
 
 // The exit status, after the messages.
-int run_journal_command(journal_command command, const char *option, const char *id) noexcept;
+int run_journal_command(journal_command command, const char *option, const char *id,
+                        bool json = false) noexcept;
 
 // Whether text is a change's ID, as a change that awaits confirmation
 // prints it.

@@ -86,7 +86,7 @@ void json_print(std::FILE *out, const char *format, ...) noexcept
             }
             break;
         case 'd':
-            std::fprintf(out, "%ld", va_arg(values, long));
+            std::fprintf(out, "%lld", va_arg(values, long long));
             break;
         case 'n':
             if (const unsigned long line = va_arg(values, unsigned long); line != 0) {

@@ -17,7 +17,7 @@
 // Bytes of the format are written as they are, but for:
 //   %s  a text, const char *, as above; null for a null pointer
 //   %v  a text, const std::string_view *; null for a null pointer
-//   %d  a number, long
+//   %d  a number, long long
 //   %n  a line's number, unsigned long; null for 0, which no line has
 //   %b  true or false, int
 //   %,  a comma when the int is not 0: between the elements of an array

@@ -14,7 +14,8 @@ void write_type(std::FILE *out, const datatype_pool &pool, std::size_t at) noexc
     const config_type &type = pool.nodes[at];
     json_print(out, "{\"kind\":%s", config_type_name(type.kind));
     if (type.kind == CONFIG_TYPE_RANGE || type.bounded) {
-        json_print(out, ",\"min\":%d,\"max\":%d", long{type.low}, long{type.high});
+        json_print(out, ",\"min\":%d,\"max\":%d", static_cast<long long>(type.low),
+                   static_cast<long long>(type.high));
     }
     // The words of one-of, or the alternatives of or().
     const bool words = type.kind == CONFIG_TYPE_ONE_OF;
