@@ -26,6 +26,11 @@ for page in "$source"/README.md "$source"/docs/*.md; do
         inblock && /^    / && !/^    \$ / { sub(/^    /, ""); print > (file ".want"); next }
         { inblock = 0 }
     ' "$page"
+    # A `$ brelconfig` line at another indentation would never run.
+    if grep -n '^ *\$ .*brelconfig' "$page" | grep -v '^[0-9]*:    \$ '; then
+        echo "$name: an example above is not indented by four blanks, so it does not run"
+        failed=1
+    fi
     count=0
     for cmd in "$dir"/*.cmd; do
         [ -e "$cmd" ] || break
