@@ -236,13 +236,15 @@ TEST(GenC, TheLoaderAndCheckAcceptAndRefuseTheSameFilesInTheSameWords)
         const bool passed = devcfg_load(&cfg, path.c_str(), why, sizeof why) == 1;
         const std::vector<std::string> vlans = vlan_names(cfg);
         devcfg_free(&cfg);
-        const outcome checked = check(path);
-        std::string said;
-        for (const finding &f : c.findings) {
-            said += path + (f.line != 0 ? ":" + std::to_string(f.line) : "") + ": " + f.what + "\n";
+        if (BRELCONFIG_CHECK_COMMAND) { // the device's tool has no check
+            const outcome checked = check(path);
+            std::string said;
+            for (const finding &f : c.findings) {
+                said += path + (f.line != 0 ? ":" + std::to_string(f.line) : "") + ": " + f.what + "\n";
+            }
+            EXPECT_EQ(without_warnings(checked.err), said);
+            EXPECT_EQ(checked.status, c.findings.empty() ? 0 : 3);
         }
-        EXPECT_EQ(without_warnings(checked.err), said);
-        EXPECT_EQ(checked.status, c.findings.empty() ? 0 : 3);
         EXPECT_EQ(passed, c.findings.empty());
         EXPECT_EQ(why, c.findings.empty() ? "" : path + ": " + c.findings[0].what);
         EXPECT_EQ(vlans, c.vlans);
@@ -274,7 +276,9 @@ TEST(GenC, AFileThatDoesNotLoadSaysSo)
         EXPECT_EQ(devcfg_load(&cfg, c.path.c_str(), why, sizeof why), 0);
         EXPECT_EQ(why, c.why);
         EXPECT_EQ(cfg.file_.memory, nullptr);
-        EXPECT_EQ(check(c.path).status, c.checked);
+        if (BRELCONFIG_CHECK_COMMAND) {
+            EXPECT_EQ(check(c.path).status, c.checked);
+        }
     }
 }
 

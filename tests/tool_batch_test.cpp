@@ -1035,7 +1035,7 @@ TEST(ToolBatchRace, BatchesAndSetsOnOverlappingFilesLoseNothing)
                 }
             }
         }
-        EXPECT_EQ(run({"check", files[k]}).status, 0);
+        EXPECT_EQ(run({"show", files[k]}).status, 0);
     }
     EXPECT_EQ(entries(p.journal), names{});
     std::printf("writers: %d batches and %d sets, %d snapshots read as one\n", workers * rounds, workers * rounds, snapshots);

@@ -487,10 +487,10 @@ TEST(ToolChange, AFileThatDoesNotLoadIsNeverChanged)
         }
         SCOPED_TRACE(args[0] + " " + args[1]);
         const std::string before = read_text(args[1]);
-        const outcome check = run({"check", args[1]});
+        const outcome shown = run({"show", args[1]});
         const outcome got = run(args, "[a]\nz = 1\n");
         EXPECT_EQ(got.status, 2);
-        EXPECT_EQ(got.err, check.err);
+        EXPECT_EQ(got.err, shown.err);
         EXPECT_EQ(read_text(args[1]), before);
     }
     const outcome unset = run({"unset", missing, "a", "x"});
@@ -1479,9 +1479,11 @@ TEST(ToolChangeSchema, EachTypeAcceptsAndRefusesAsTheHeaderJudges)
     const outcome made = run(accepted);
     EXPECT_EQ(made.err, "");
     EXPECT_EQ(made.status, 0);
-    const outcome checked = run({"check", "--schema", schema, file});
-    EXPECT_EQ(checked.err, "");
-    EXPECT_EQ(checked.status, 0);
+    if (BRELCONFIG_CHECK_COMMAND) { // the device's tool has no check
+        const outcome checked = run({"check", "--schema", schema, file});
+        EXPECT_EQ(checked.err, "");
+        EXPECT_EQ(checked.status, 0);
+    }
     const std::string before = read_text(file);
     const outcome got = run(refused);
     EXPECT_EQ(got.err, refusals);
@@ -1978,13 +1980,15 @@ TEST(ToolWriters, ReadersOfEveryKindReadOneVersionWhileWritersReplaceTheFile)
     EXPECT_EQ(failed_sets, 0);
     EXPECT_EQ(failed_reads, 0) << first_error;
     // Every show loads, as the same text.
-    std::vector<std::string> check{"check", "--strict"};
-    int n = 0;
-    for (const std::string &text : shown) {
-        check.push_back(put(dir + "/shown" + std::to_string(n++) + ".conf", text));
+    if (BRELCONFIG_CHECK_COMMAND) {
+        std::vector<std::string> check{"check", "--strict"};
+        int n = 0;
+        for (const std::string &text : shown) {
+            check.push_back(put(dir + "/shown" + std::to_string(n++) + ".conf", text));
+        }
+        const outcome loads = run(check);
+        EXPECT_EQ(loads.status, 0) << loads.err;
     }
-    const outcome loads = run(check);
-    EXPECT_EQ(loads.status, 0) << loads.err;
     int whole = 0;
     EXPECT_TRUE(one_version(run({"show", file}).out, &whole));
     EXPECT_EQ(whole, writers);
@@ -2039,6 +2043,9 @@ TEST(ToolHeld, EachReaderReadsTheVersionItOpenedFirst)
         {{"keys", "", "t"}, "j\n"},
     };
     for (const auto &c : cases) {
+        if (!BRELCONFIG_CHECK_COMMAND && c.args[0] == "check") {
+            continue;
+        }
         std::vector<std::string> args = c.args;
         *std::find(args.begin(), args.end(), "") = file;
         SCOPED_TRACE(args[0]);

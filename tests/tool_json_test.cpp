@@ -272,6 +272,9 @@ TEST(ToolJson, AnyBytesOfANameOrValueReadBackAsThemselves)
 
 TEST(ToolJson, CheckGivesEachFindingAsAnObject)
 {
+    if (!BRELCONFIG_CHECK_COMMAND) {
+        GTEST_SKIP() << "this build has no check";
+    }
     const std::string mistakes = examples + "/mistakes.conf";
     const std::string broken = examples + "/broken.conf";
     const std::string schema = examples + "/device.schema";

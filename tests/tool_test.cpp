@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <csignal>
 #include <cstdint>
@@ -65,11 +66,18 @@ struct tool_case {
     std::string input = {};          // standard input
 };
 
+// The device's tool is built without check (build-machine code): a table's
+// check cases are left out there, and the tests of check alone skipped.
+constexpr bool check_built = BRELCONFIG_CHECK_COMMAND;
+
 void expect_cases(const std::vector<tool_case> &cases)
 {
     for (const tool_case &c : cases) {
         if (parser == parser_kind::any && c.minimal) {
             continue; // the outcome depends on the parser
+        }
+        if (!check_built && !c.args.empty() && c.args[0] == "check") {
+            continue;
         }
         const expected &want = parser == parser_kind::minimal && c.minimal ? *c.minimal : c.tree;
         std::string shown;
@@ -285,6 +293,9 @@ TEST(ToolGet, FloatsPrintAsTextThatReadsBackBitForBit)
 // check: under a limit of 64, 400 loads must all say what they should.
 TEST(ToolLoad, ManyLoadsLeaveNoDescriptorsOpen)
 {
+    if (!check_built) {
+        GTEST_SKIP() << "this build has no check";
+    }
     const std::string missing = fixture("missing.conf");
     const std::string repeat = fixture("repeat.conf");
     std::vector<std::string> args{"check"};
@@ -423,6 +434,9 @@ TEST(ToolLoad, APipeNamedAsAFileIsReadWhole)
          {"2 brelconfig: /dev/stdout: Resource deadlock avoided\n", "", 0}},
     };
     for (const auto &c : cases) {
+        if (!check_built && std::ranges::find(c.words, "check") != c.words.end()) {
+            continue;
+        }
         SCOPED_TRACE(c.words[2] + " " + c.words[c.words.size() - 3]);
         const outcome got = spawn(c.words, input);
         EXPECT_EQ(got.out, c.want.out);
@@ -538,6 +552,9 @@ TEST(ToolMessages, ShowNamesAndValuesAsTextOnOneShortLine)
          {"", "brelconfig: unexpected operand '" + shown_big + "[99744 more bytes]'" + from_usage, 64}},
     };
     for (const tool_case &c : cases) {
+        if (!check_built && c.args[0] == "check") {
+            continue;
+        }
         const expected &want = parser == parser_kind::minimal && c.minimal ? *c.minimal : c.tree;
         SCOPED_TRACE(c.args.back().substr(0, 40));
         const outcome got = run(c.args);
@@ -859,6 +876,9 @@ TEST(ToolExport, HostileValuesComeBackByteForByteInEveryShell)
 // file's own, read by this tree's grammar whatever the parser.
 TEST(ToolCheckWarn, EachRuleWarnsOnItsMistakesAndNotOnNearMisses)
 {
+    if (!check_built) {
+        GTEST_SKIP() << "this build has no check";
+    }
     if (!line_rules) {
         GTEST_SKIP() << "this build has no line rules";
     }
@@ -984,6 +1004,9 @@ TEST(ToolCheckWarn, EachRuleWarnsOnItsMistakesAndNotOnNearMisses)
 // byte-order mark does not hide a mistake on the first line.
 TEST(ToolCheckWarn, LinesAreCountedAsTheFileHasThem)
 {
+    if (!check_built) {
+        GTEST_SKIP() << "this build has no check";
+    }
     if (!line_rules) {
         GTEST_SKIP() << "this build has no line rules";
     }
@@ -1091,6 +1114,9 @@ const std::string schema_text = "# kinds of values\n"
 
 TEST(ToolCheckSchema, EachViolationNamesTheFilesLineAndTheSchemasLine)
 {
+    if (!check_built) {
+        GTEST_SKIP() << "this build has no check";
+    }
     const std::string s = scratch_file("check.schema", schema_text);
     const auto file = [](const std::string &name, const std::string &content) {
         return scratch_file(name, content);
@@ -1172,6 +1198,9 @@ TEST(ToolCheckSchema, EachViolationNamesTheFilesLineAndTheSchemasLine)
 // of the section before or after it in the schema.
 TEST(ToolCheckSchema, EachSectionIsJudgedByItsOwnSchemaSection)
 {
+    if (!check_built) {
+        GTEST_SKIP() << "this build has no check";
+    }
     const std::string s = scratch_file("sections.schema", "[vlan*]\nid = range(1,4094)\n"
                                                           "[v*]\nid = text(1,3)\n"
                                                           "[*.lan]\naddr = ipv4\n"
@@ -1210,6 +1239,9 @@ TEST(ToolCheckSchema, EachSectionIsJudgedByItsOwnSchemaSection)
 // cut, so that no control byte reaches the terminal and a line stays short.
 TEST(ToolCheckSchema, NamesAndValuesInFindingsPrintAsText)
 {
+    if (!check_built) {
+        GTEST_SKIP() << "this build has no check";
+    }
     const std::string big(1024 * 1024, 'x');
     const std::string shown_big = big.substr(0, 256);
     const std::string s = scratch_file("messages.schema", "[n]\nlan_mtu = int\nbig = text(0,10)\n"
@@ -1243,6 +1275,9 @@ TEST(ToolCheckSchema, NamesAndValuesInFindingsPrintAsText)
 // A wrong schema stops check before any file, with the schema's line.
 TEST(ToolCheckSchema, AWrongSchemaExitsSixtyFourWithItsLine)
 {
+    if (!check_built) {
+        GTEST_SKIP() << "this build has no check";
+    }
     const struct {
         std::string content;
         std::string reason;         // after "SCHEMA:"
@@ -1307,6 +1342,9 @@ TEST(ToolCheckSchema, AWrongSchemaExitsSixtyFourWithItsLine)
 // broken.conf does not load.
 TEST(ToolCheckSchema, TheShippedExampleAndItsSchema)
 {
+    if (!check_built) {
+        GTEST_SKIP() << "this build has no check";
+    }
     const std::string dir = example.substr(0, example.rfind('/') + 1);
     const std::string s = dir + "device.schema";
     const std::string mistakes = dir + "mistakes.conf";
@@ -1500,7 +1538,7 @@ std::string usage_of(const std::string &command)
         if (name == command) {
             return "usage: brelconfig " + lines;
         }
-        if (name != "gen-c" || BRELCONFIG_GENERATOR) {
+        if ((name != "gen-c" || BRELCONFIG_GENERATOR) && (name != "check" || check_built)) {
             all += (all.empty() ? "usage: brelconfig " : "       brelconfig ") + lines;
         }
     }
@@ -1623,15 +1661,21 @@ TEST(ToolUsage, WrongArgumentsSayWhatIsWrongThenExitSixtyFour)
         return;
     }
     // Every rule, as --help lists it, is one that --no-warn takes; a build
-    // without the line rules lists and takes the schema's alone.
+    // without the line rules lists and takes the schema's alone, and one
+    // without check none.
     for (const char *rule : {"key-with-blank", "continuation", "broken-header", "inline-comment",
                              "key-case", "include", "stray-quote", "unknown-section", "unknown-key"}) {
-        const bool built = line_rules || std::string(rule).starts_with("unknown-");
+        const bool built = check_built && (line_rules || std::string(rule).starts_with("unknown-"));
         EXPECT_EQ(help.out.find(rule) != std::string::npos, built) << rule;
-        EXPECT_EQ(run({"check", "--no-warn=" + std::string(rule), example}).status, built ? 0 : 64) << rule;
+        if (check_built) {
+            EXPECT_EQ(run({"check", "--no-warn=" + std::string(rule), example}).status, built ? 0 : 64)
+                << rule;
+        }
     }
-    for (const char *listed : {"get FILE SECTION KEY", "show FILE", "export FILE SECTION",
-                               "check FILE", "--warn", "--strict", "--no-warn=RULE",
+    for (const char *listed : {"  check FILE", "--warn", "--no-warn=RULE", "brelconfig check -"}) {
+        EXPECT_EQ(help.out.find(listed) != std::string::npos, check_built) << listed;
+    }
+    for (const char *listed : {"get FILE SECTION KEY", "show FILE", "export FILE SECTION", "--strict",
                                "--schema SCHEMA", "sections FILE", "keys FILE SECTION", "set FILE",
                                "unset FILE", "merge FILE CHANGES", "--keep", "--replace",
                                "remove-section FILE SECTION", "rename-section FILE OLD NEW",
@@ -1656,6 +1700,25 @@ TEST(ToolGenC, ABuildWithoutTheGeneratorDoesNotKnowIt)
     EXPECT_EQ(got.err.substr(0, got.err.find('\n')), "brelconfig: unknown command 'gen-c'");
     EXPECT_EQ(got.err.find("gen-c SCHEMA"), std::string::npos);
     EXPECT_EQ(got.status, 64);
+}
+
+// Nor has the device's tool check, which judges files on the build machine:
+// an unknown command there, which its usage does not list.
+TEST(ToolUsage, ABuildWithoutCheckDoesNotKnowIt)
+{
+    if (check_built) {
+        GTEST_SKIP() << "this build has check";
+    }
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"check", example}, {"check", "--json", "--schema", "x", "-"}}) {
+        const outcome got = run(args);
+        EXPECT_EQ(got.out, "");
+        EXPECT_EQ(got.err, "brelconfig: unknown command 'check'\n" + usage_of(""));
+        EXPECT_EQ(got.status, 64);
+    }
+    // (The exit table, the one statement of every build, still names check
+    // among the causes of 3.)
+    EXPECT_EQ(run({"--help"}).out.find("brelconfig check"), std::string::npos);
 }
 
 // A schema whose names make no header that compiles is refused before a

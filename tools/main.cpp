@@ -11,6 +11,7 @@
 #include "printable.h"
 #include "usage.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -20,7 +21,6 @@ constexpr command every_builds[] = {
     {"get", run_get},
     {"show", run_show},
     {"export", run_export},
-    {"check", run_check},
     {"sections", run_sections},
     {"keys", run_keys},
     {"set", run_set},
@@ -36,8 +36,18 @@ constexpr command every_builds[] = {
     {"pending", run_pending},
 };
 
+// check, which judges whole files before an image ships: build-machine code
+// that the device's tool is built without (BRELCONFIG_CHECK_COMMAND).
+constexpr auto check_command = [] {
+    if constexpr (BRELCONFIG_CHECK_COMMAND) {
+        return std::array{command{"check", run_check}};
+    } else {
+        return std::array<command, 0>{};
+    }
+}();
+
 // And what this build adds (tools/variants/).
-constexpr auto commands = joined(every_builds, build_commands);
+constexpr auto commands = joined(joined(every_builds, check_command), build_commands);
 
 } // namespace
 

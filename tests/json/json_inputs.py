@@ -5,10 +5,11 @@ fuzzers' corpora and what they found, the parser's fixtures) and requires of
 each document that a strict JSON reader (json_check.py) reads it: any bytes
 as a file give valid JSON, whatever the file holds.
 
-    json_inputs.py TOOL-COMMAND... -- FOLDER...
+    json_inputs.py [--no-check] TOOL-COMMAND... -- FOLDER...
 
-Each file is read as a configuration file (show, and check --warn batched)
-and as a schema (schema --json). A command that refuses the file must print
+Each file is read as a configuration file (show, and check --warn batched,
+but with --no-check, for a tool built without check) and as a schema
+(schema --json). A command that refuses the file must print
 nothing on standard output.
 """
 import concurrent.futures
@@ -47,6 +48,9 @@ def judge_file(tool, path):
 
 
 def main(argv):
+    checked = argv[:1] != ["--no-check"]
+    if not checked:
+        argv = argv[1:]
     split = argv.index("--")
     tool, folders = argv[:split], argv[split + 1:]
     files = sorted(os.path.join(folder, name) for folder in folders if os.path.isdir(folder)
@@ -58,7 +62,7 @@ def main(argv):
     faults = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
         jobs = [pool.submit(judge_file, tool, path) for path in files]
-        for start in range(0, len(files), BATCH):
+        for start in range(0, len(files) if checked else 0, BATCH):
             batch = files[start:start + BATCH]
             jobs.append(pool.submit(lambda b=batch: [f for f in [
                 judge(tool, ["check", "--warn", "--json"] + b, {0, 2, 3})] if f]))

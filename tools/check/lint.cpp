@@ -58,7 +58,7 @@ bool has_blank(string_view s) noexcept
 }
 
 // A part of a name or value, escaped and cut as printable.h says.
-void write_text(std::FILE *out, string_view text) noexcept
+void write_printable(std::FILE *out, string_view text) noexcept
 {
     std::fputs(printable(text).c_str(), out);
 }
@@ -75,9 +75,9 @@ void write_entry_hint(std::FILE *out, string_view name) noexcept
         value = trim_front(slice(value, 1));
     }
     std::fputs("(did you mean \"", out);
-    write_text(out, slice(name, 0, end));
+    write_printable(out, slice(name, 0, end));
     std::fputs(value.empty() ? " =" : " = ", out);
-    write_text(out, value);
+    write_printable(out, value);
     std::fputs("\"?)", out);
 }
 

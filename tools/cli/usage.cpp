@@ -21,9 +21,14 @@ constexpr char usage_every_build[] =
     "                      FILE SECTION KEY\n"
     "       brelconfig get --schema SCHEMA [--default TEXT] FILE SECTION KEY\n"
     "       brelconfig show [--json] FILE [SECTION]\n"
-    "       brelconfig export [--prefix PREFIX | --json] [--schema SCHEMA] FILE SECTION\n"
+    "       brelconfig export [--prefix PREFIX | --json] [--schema SCHEMA] FILE SECTION\n";
+
+// check's, in the builds that have it (BRELCONFIG_CHECK_COMMAND).
+constexpr char usage_check[] =
     "       brelconfig check [--warn] [--strict] [--no-warn=RULE]...\n"
-    "                        [--schema SCHEMA] [--json] FILE...\n"
+    "                        [--schema SCHEMA] [--json] FILE...\n";
+
+constexpr char usage_after_check[] =
     "       brelconfig sections [--json] FILE [PATTERN]\n"
     "       brelconfig keys [--json] FILE SECTION\n"
     "       brelconfig schema [--json] SCHEMA\n"
@@ -41,7 +46,13 @@ constexpr char usage_every_build[] =
 constexpr char usage_end[] = "       brelconfig --help | --version\n";
 
 // With the commands that this build adds (tools/variants/).
-constexpr auto usage_text = joined_text(usage_every_build, build_usage, usage_end);
+constexpr auto usage_text = [] {
+    if constexpr (BRELCONFIG_CHECK_COMMAND) {
+        return joined_text(usage_every_build, usage_check, usage_after_check, build_usage, usage_end);
+    } else {
+        return joined_text(usage_every_build, usage_after_check, build_usage, usage_end);
+    }
+}();
 
 // The command given, once main has found it: its usage errors show its
 // usage alone.
@@ -68,8 +79,9 @@ constexpr char help_every_build[] =
     "  export FILE SECTION   print NAME='value' for each key of SECTION, for eval\n"
     "    --prefix PREFIX     NAME is PREFIX and the key, each byte that a shell\n"
     "                        name cannot hold written as _\n"
-    "    --schema SCHEMA     the keys SCHEMA names, each of its TYPE or its default\n"
-    "  check FILE...         print one line for each FILE that does not load\n";
+    "    --schema SCHEMA     the keys SCHEMA names, each of its TYPE or its default\n";
+
+constexpr char help_check[] = "  check FILE...         print one line for each FILE that does not load\n";
 
 // check's warnings: with the line rules, or (the device's tool) the
 // schema's alone.
@@ -88,7 +100,7 @@ constexpr char help_schema_rules[] =
     "    --strict            as --warn, and any warning fails the FILE (exit 3)\n"
     "    --no-warn=RULE      leave RULE out: unknown-section, unknown-key\n";
 
-constexpr char help_after_rules[] =
+constexpr char help_check_schema[] =
     "    --schema SCHEMA     check each FILE against SCHEMA, a file of [section]\n"
     "                        key = TYPE [required | default VALUE] lines: one for\n"
     "                        each value not of its TYPE and each required key\n"
@@ -96,12 +108,20 @@ constexpr char help_after_rules[] =
     "                        does not name are warnings\n"
     "                        TYPE: text, text(MIN,MAX), int, uint, range(MIN,MAX),\n"
     "                        float, bool, one-of(A,B,...), ipv4, ipv6, ip, cidr,\n"
-    "                        mac, port, port-range, hostname, path, or(TYPE,...)\n"
+    "                        mac, port, port-range, hostname, path, or(TYPE,...)\n";
+
+constexpr char help_reading[] =
     "  sections FILE [PATTERN]\n"
     "                        print each section that holds keys, one a line; with\n"
     "                        PATTERN, those it matches (* for any bytes)\n"
-    "  keys FILE SECTION     print the keys of SECTION, one a line\n"
-    "  --json                with show, export, check, sections, keys and pending:\n"
+    "  keys FILE SECTION     print the keys of SECTION, one a line\n";
+
+constexpr char help_json_check[] =
+    "  --json                with show, export, check, sections, keys and pending:\n";
+constexpr char help_json[] =
+    "  --json                with show, export, sections, keys and pending:\n";
+
+constexpr char help_changing[] =
     "                        one JSON document on standard output (brelconfig(1),\n"
     "                        JSON)\n"
     "  schema SCHEMA         exit 0 when SCHEMA loads; with --json, print it as\n"
@@ -158,9 +178,13 @@ constexpr char help_end[] =
     "Examples:\n"
     "  brelconfig get --int --default 1500 /etc/device.conf network lan_mtu\n"
     "  brelconfig show /etc/device.conf wireless\n"
-    "  eval \"$(brelconfig export --prefix wifi_ /etc/device.conf wireless)\"\n"
+    "  eval \"$(brelconfig export --prefix wifi_ /etc/device.conf wireless)\"\n";
+
+constexpr char help_check_examples[] =
     "  generate-config | brelconfig check -\n"
-    "  brelconfig check --strict --schema device.schema /etc/device.conf\n"
+    "  brelconfig check --strict --schema device.schema /etc/device.conf\n";
+
+constexpr char help_examples_after_check[] =
     "  brelconfig sections /etc/device.conf 'vlan*' | while read -r s; do ...\n"
     "  brelconfig keys /etc/device.conf wireless\n"
     "  brelconfig set --schema device.schema /etc/device.conf network lan_mtu 1400\n"
@@ -174,15 +198,22 @@ constexpr char statuses[] = "\nExit status, and the HTTP status that a web backe
 
 constexpr char help_last[] = "Reasons, warnings and violations go to standard error, one line each.\n";
 
-// With the commands that this build adds (tools/variants/), and the exit
-// table.
+// With check where this build has it, the commands that it adds
+// (tools/variants/), and the exit table.
 constexpr auto help_text = [] {
-    if constexpr (BRELCONFIG_LINE_RULES) {
-        return joined_text(help_every_build, help_line_rules, help_after_rules, build_help, help_end,
-                           statuses, exit_table, help_last);
+    if constexpr (!BRELCONFIG_CHECK_COMMAND) {
+        return joined_text(help_every_build, help_reading, help_json, help_changing, build_help,
+                           help_end, help_examples_after_check, statuses, exit_table, help_last);
+    } else if constexpr (BRELCONFIG_LINE_RULES) {
+        return joined_text(help_every_build, help_check, help_line_rules, help_check_schema,
+                           help_reading, help_json_check, help_changing, build_help, help_end,
+                           help_check_examples, help_examples_after_check, statuses, exit_table,
+                           help_last);
     } else {
-        return joined_text(help_every_build, help_schema_rules, help_after_rules, build_help,
-                           help_end, statuses, exit_table, help_last);
+        return joined_text(help_every_build, help_check, help_schema_rules, help_check_schema,
+                           help_reading, help_json_check, help_changing, build_help, help_end,
+                           help_check_examples, help_examples_after_check, statuses, exit_table,
+                           help_last);
     }
 }();
 

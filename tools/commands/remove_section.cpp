@@ -8,7 +8,7 @@
 namespace {
 
 // One operand each: none are left over.
-constexpr grouped_changes command{.mode = change_mode::remove_sections,
+constexpr grouped_changes remove_section_command{.mode = change_mode::remove_sections,
                                          .name = "remove-section",
                                          .group = "SECTION",
                                          .not_grouped = nullptr};
@@ -17,7 +17,7 @@ constexpr grouped_changes command{.mode = change_mode::remove_sections,
 
 int read_remove_section(int argc, char **argv, read_change &out) noexcept
 {
-    return read_by_groups(argc, argv, command, out);
+    return read_by_groups(argc, argv, remove_section_command, out);
 }
 
 int run_remove_section(int argc, char **argv) noexcept

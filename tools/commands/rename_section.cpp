@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr grouped_changes command{.mode = change_mode::rename_section,
+constexpr grouped_changes rename_section_command{.mode = change_mode::rename_section,
                                          .name = "rename-section",
                                          .group = "OLD NEW",
                                          .not_grouped = nullptr}; // one group or more
@@ -16,7 +16,7 @@ constexpr grouped_changes command{.mode = change_mode::rename_section,
 
 int read_rename_section(int argc, char **argv, read_change &out) noexcept
 {
-    return read_by_groups(argc, argv, command, out);
+    return read_by_groups(argc, argv, rename_section_command, out);
 }
 
 int run_rename_section(int argc, char **argv) noexcept

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr grouped_changes command{
+constexpr grouped_changes set_command{
     .mode = change_mode::set,
     .name = "set",
     .group = "SECTION KEY VALUE",
@@ -17,7 +17,7 @@ constexpr grouped_changes command{
 
 int read_set(int argc, char **argv, read_change &out) noexcept
 {
-    return read_by_groups(argc, argv, command, out);
+    return read_by_groups(argc, argv, set_command, out);
 }
 
 int run_set(int argc, char **argv) noexcept

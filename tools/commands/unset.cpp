@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr grouped_changes command{.mode = change_mode::remove,
+constexpr grouped_changes unset_command{.mode = change_mode::remove,
                                          .name = "unset",
                                          .group = "SECTION KEY",
                                          .not_grouped = "unset takes SECTION KEY in pairs"};
@@ -16,7 +16,7 @@ constexpr grouped_changes command{.mode = change_mode::remove,
 
 int read_unset(int argc, char **argv, read_change &out) noexcept
 {
-    return read_by_groups(argc, argv, command, out);
+    return read_by_groups(argc, argv, unset_command, out);
 }
 
 int run_unset(int argc, char **argv) noexcept

@@ -8,7 +8,8 @@
 #include <cstddef>
 
 template <typename T, std::size_t N, std::size_t M>
-constexpr std::array<T, N + M> joined(const T (&first)[N], const std::array<T, M> &then) noexcept
+constexpr std::array<T, N + M> joined(const std::array<T, N> &first,
+                                      const std::array<T, M> &then) noexcept
 {
     std::array<T, N + M> out{};
     for (std::size_t i = 0; i < N; ++i) {
@@ -18,6 +19,12 @@ constexpr std::array<T, N + M> joined(const T (&first)[N], const std::array<T, M
         out[N + i] = then[i];
     }
     return out;
+}
+
+template <typename T, std::size_t N, std::size_t M>
+constexpr std::array<T, N + M> joined(const T (&first)[N], const std::array<T, M> &then) noexcept
+{
+    return joined(std::to_array(first), then);
 }
 
 // String literals one after the other, as one NUL-terminated text.

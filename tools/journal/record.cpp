@@ -44,7 +44,8 @@ bool read_record_name(const char *name, char (&id)[id_size + 1], record_state &s
     }
     for (int s = 0; s < 6; ++s) {
         if (std::strcmp(name + id_size + 1, state_names[s]) == 0) {
-            std::snprintf(id, sizeof id, "%s", name);
+            std::memcpy(id, name, id_size); // the hex digits before the '.'
+            id[id_size] = '\0';
             state = static_cast<record_state>(s);
             return true;
         }

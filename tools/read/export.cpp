@@ -10,7 +10,7 @@
 namespace {
 
 // By the name a key gives, then by file order.
-int by_name_then_order(const void *a, const void *b) noexcept
+int by_export_name_then_order(const void *a, const void *b) noexcept
 {
     const listed_name *x = *static_cast<const listed_name *const *>(a);
     const listed_name *y = *static_cast<const listed_name *const *>(b);
@@ -96,7 +96,7 @@ export_check check_export_names(section_run run, std::string_view prefix) noexce
     for (std::size_t i = 0; i < count; ++i) {
         sorted[i] = run.begin + i;
     }
-    std::qsort(sorted.get(), count, sizeof(const listed_name *), by_name_then_order);
+    std::qsort(sorted.get(), count, sizeof(const listed_name *), by_export_name_then_order);
     export_check found;
     std::size_t first_of_name = 0;
     for (std::size_t i = 1; i < count; ++i) {

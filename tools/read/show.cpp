@@ -14,7 +14,7 @@ using namespace std::string_view_literals;
 using brelparser::has_comment;
 using brelparser::is_comment_mark;
 
-constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+constexpr std::string_view utf8_byte_order_mark = "\xEF\xBB\xBF";
 
 // Unquoted, a value is trimmed, is quoted when it starts with '"', and ends
 // at a comment, which the blank after '=' can begin.
@@ -60,7 +60,7 @@ void write_section(std::FILE *out, section_run run, bool after) noexcept
             std::putc('\n', out);
         }
         std::fprintf(out, "[%s]\n", run.begin->section);
-    } else if (starts_with(run.begin->key, byte_order_mark)) {
+    } else if (starts_with(run.begin->key, utf8_byte_order_mark)) {
         // "" comes first, so its first key would start the text, where a
         // byte-order mark is dropped; a header keeps it in the key.
         write_text(out, "[]\n"sv);

@@ -14,7 +14,7 @@ using brelparser::is_blank;
 using brelparser::trim;
 using std::string_view;
 
-constexpr bool is_name_byte(char c) noexcept
+constexpr bool is_type_name_byte(char c) noexcept
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
 }
@@ -224,7 +224,7 @@ private:
             return fail("types nested too deeply at %s", between(text_, at_, text_.size()));
         }
         const std::size_t start = at_;
-        while (at_ < text_.size() && is_name_byte(text_[at_])) {
+        while (at_ < text_.size() && is_type_name_byte(text_[at_])) {
             ++at_;
         }
         const string_view name = between(text_, start, at_);

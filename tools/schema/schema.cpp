@@ -16,7 +16,7 @@ namespace {
 
 using std::string_view;
 
-int out_of_memory(const char *shown) noexcept
+int schema_out_of_memory(const char *shown) noexcept
 {
     say_errno(shown, ENOMEM);
     return exit_status::not_loaded;
@@ -89,7 +89,7 @@ int load_schema(const char *path, schema &out) noexcept
     std::size_t key_capacity = 0;
     std::size_t section_capacity = 0;
     if (!reserve(out.keys, key_capacity, count)) {
-        return out_of_memory(out.shown);
+        return schema_out_of_memory(out.shown);
     }
     for (std::size_t i = 0; i < count; ++i) {
         const listed_name &name = out.names.names[i];
@@ -98,14 +98,14 @@ int load_schema(const char *path, schema &out) noexcept
         schema_key &key = out.keys[i];
         if (!parse_datatype(name.value, out.types, line, error)) {
             if (error.what == nullptr) {
-                return out_of_memory(out.shown);
+                return schema_out_of_memory(out.shown);
             }
             return bad_type(out, name, error);
         }
         key = {&name, line.root, line.required, no_default};
         if (line.has_default) {
             if (!keep_default(out, key, line.default_text)) {
-                return out_of_memory(out.shown);
+                return schema_out_of_memory(out.shown);
             }
             const char *value = default_of(out, key);
             if (!datatype_accepts(out.types, key.type, value)) {
@@ -119,7 +119,7 @@ int load_schema(const char *path, schema &out) noexcept
         // Names are sorted by section: a new one starts a run.
         if (i == 0 || std::strcmp(name.section, out.names.names[i - 1].section) != 0) {
             if (!reserve(out.sections, section_capacity, out.section_count + 1)) {
-                return out_of_memory(out.shown);
+                return schema_out_of_memory(out.shown);
             }
             out.sections[out.section_count++] = {name.section,
                                                  std::strchr(name.section, '*') != nullptr, i, 0};
