@@ -3,7 +3,7 @@
 # today, byte for byte: the header in the tree is fresh, and the generator
 # deterministic (every build compiles the daemon from the committed copy,
 # since only some builds have gen-c). Written twice, to the same bytes. The
-# README shows the same header, with its size.
+# C API's guide links to the header and gives its size.
 #   cmake -DTOOL=... -DSOURCE=... -DWORK=... -P gen_c_fresh.cmake
 file(MAKE_DIRECTORY ${WORK})
 foreach(run 1 2)
@@ -26,17 +26,15 @@ if(stale)
     "in the source folder: brelconfig gen-c examples/device.schema devcfg > examples/devcfg.h")
 endif()
 
-file(READ ${SOURCE}/README.md readme)
+# Read as prose: a line break is a blank.
+file(READ ${SOURCE}/docs/c-api.md guide)
+string(REGEX REPLACE "[ \n]+" " " guide "${guide}")
 file(READ ${SOURCE}/examples/devcfg.h header)
-string(FIND "${readme}" "<summary>examples/devcfg.h</summary>\n\n```c\n${header}```\n" at)
-if(at EQUAL -1)
-  message(FATAL_ERROR "README.md does not show examples/devcfg.h as it is")
-endif()
 string(LENGTH "${header}" size)
 string(REGEX MATCHALL "\n" line_ends "${header}")
 list(LENGTH line_ends lines)
 string(REGEX REPLACE "([0-9])([0-9][0-9][0-9])$" "\\1 \\2" shown_size "${size}")
-string(FIND "${readme}" "${shown_size} bytes, ${lines} lines" at)
+string(FIND "${guide}" "[examples/devcfg.h](../examples/devcfg.h), ${shown_size} bytes, ${lines} lines" at)
 if(at EQUAL -1)
-  message(FATAL_ERROR "README.md does not give examples/devcfg.h's size: ${shown_size} bytes, ${lines} lines")
+  message(FATAL_ERROR "docs/c-api.md does not give examples/devcfg.h's size: ${shown_size} bytes, ${lines} lines")
 endif()

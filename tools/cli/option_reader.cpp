@@ -29,7 +29,8 @@ bool option_reader::is(const char *name) const noexcept
 bool option_reader::is(const char *name, const char *placeholder, const char *&text) noexcept
 {
     const std::size_t length = std::strlen(name);
-    if (std::strncmp(option(), name, length) == 0 && option()[length] == '=') {
+    if (std::strlen(option()) > length && option()[length] == '=' &&
+        std::memcmp(option(), name, length) == 0) {
         text = option() + length + 1;
         return true;
     }

@@ -237,7 +237,8 @@ void print_command_usage(std::FILE *out, const char *command) noexcept
     for (const char *line = usage_text.data(); *line != '\0';) {
         const char *const end = std::strchr(line, '\n') + 1;
         if (line[lead] != ' ') {
-            in = std::strncmp(line + name, command, size) == 0 &&
+            // Each line that names a command is longer than any name.
+            in = std::memcmp(line + name, command, size) == 0 &&
                  (line[name + size] == ' ' || line[name + size] == '\n');
         }
         if (in) {

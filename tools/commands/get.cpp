@@ -106,50 +106,37 @@ int read_get_options(option_reader &options, get_request &request) noexcept
     return 0;
 }
 
-// A default, read as the library reads a found value.
-void print_default(const get_request &request) noexcept
-{
-    const char *text = request.default_text;
-    switch (request.type) {
-    case value_type::text:
-        std::puts(text);
-        break;
-    case value_type::integer:
-        std::fprintf(stdout, "%ld\n", static_cast<long>(lenient_int(text)));
-        break;
-    case value_type::floating:
-        print_float(stdout, lenient_float(text));
-        break;
-    case value_type::boolean:
-        std::puts(std::strcmp(text, request.true_text) == 0 ? "1" : "0");
-        break;
-    }
-}
-
-// A found value (text, as config_getstr gave it), through the library's
-// getter for its type.
-void print_found(const config_t *handle, const char *section, const char *key, const char *text,
-                 const get_request &request) noexcept
+// A value of the requested type: a found one (text, as config_getstr gave
+// it) through the library's getter for its type, a default as that getter
+// reads a found value.
+void print_value(const config_t *handle, const char *section, const char *key, const char *text,
+                 bool found, const get_request &request) noexcept
 {
     switch (request.type) {
     case value_type::text:
         std::puts(text);
         break;
     case value_type::integer: {
-        int32_t number = 0;
-        config_getint(handle, section, key, &number);
+        int32_t number = found ? 0 : lenient_int(text);
+        if (found) {
+            config_getint(handle, section, key, &number);
+        }
         std::fprintf(stdout, "%ld\n", static_cast<long>(number));
         break;
     }
     case value_type::floating: {
-        float number = 0;
-        config_getflt(handle, section, key, &number);
+        float number = found ? 0 : lenient_float(text);
+        if (found) {
+            config_getflt(handle, section, key, &number);
+        }
         print_float(stdout, number);
         break;
     }
     case value_type::boolean: {
-        bool flag = false;
-        config_getbool(handle, section, key, request.true_text, &flag);
+        bool flag = !found && std::strcmp(text, request.true_text) == 0;
+        if (found) {
+            config_getbool(handle, section, key, request.true_text, &flag);
+        }
         std::puts(flag ? "1" : "0");
         break;
     }
@@ -211,7 +198,8 @@ int run_get(int argc, char **argv) noexcept
         return status;
     }
     const char *value = nullptr;
-    if (config_getstr(file.handle.get(), section, key, &value) == 0) {
+    const bool found = config_getstr(file.handle.get(), section, key, &value) != 0;
+    if (!found) {
         if (typed != nullptr && request.default_text == nullptr) {
             request.default_text = default_of(rules, *typed);
             if (request.default_text == nullptr && typed->required) {
@@ -223,11 +211,9 @@ int run_get(int argc, char **argv) noexcept
         if (request.default_text == nullptr) {
             return exit_status::not_found;
         }
-        if (typed == nullptr) {
-            print_default(request);
-            return finish(exit_status::ok);
-        }
-        value = request.default_text; // of the key's type, as find_typed judged
+        // Of the key's type, as find_typed judged, or strict as the options
+        // were read.
+        value = request.default_text;
     } else if (typed != nullptr) {
         const judgement j = judge_entry(rules, section, key, value);
         if (j.said != verdict::passes) {
@@ -246,6 +232,6 @@ int run_get(int argc, char **argv) noexcept
             number_kind(request.type));
         return exit_status::not_passed;
     }
-    print_found(file.handle.get(), section, key, value, request);
+    print_value(file.handle.get(), section, key, value, found, request);
     return finish(exit_status::ok);
 }

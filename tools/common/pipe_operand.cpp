@@ -30,7 +30,8 @@ bool written_here(const struct stat &info, int own) noexcept
     }
     const int listing = ::dirfd(folder);
     bool found = false;
-    while (const dirent *entry = ::readdir(folder)) {
+    // The 64-bit reading, as the journal's listing reads (one call fewer).
+    while (const dirent64 *entry = ::readdir64(folder)) {
         char *end = nullptr;
         const long fd = std::strtol(entry->d_name, &end, 10);
         if (*end != '\0' || end == entry->d_name || fd == own || fd == listing) {

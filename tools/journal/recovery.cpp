@@ -54,7 +54,9 @@ void log_files(const journal_record &r, const char *what) noexcept
 
 int record_set::load(const journal_folder &folder) noexcept
 {
-    DIR *const dir = ::fdopendir(::dup(folder.fd()));
+    // A copy of the folder's descriptor, by the fcntl that the tool calls
+    // anyway rather than by dup.
+    DIR *const dir = ::fdopendir(::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0));
     if (dir == nullptr) {
         const int error = errno;
         say(folder.shown(), "cannot read the journal folder: %s", std::strerror(error));

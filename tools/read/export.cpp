@@ -9,13 +9,10 @@
 
 namespace {
 
-// By the name a key gives, then by file order.
-int by_export_name_then_order(const void *a, const void *b) noexcept
+// The order of the names that keys p and q give: below 0, 0 (the same
+// name) or above.
+int compare_export_names(std::string_view p, std::string_view q) noexcept
 {
-    const listed_name *x = *static_cast<const listed_name *const *>(a);
-    const listed_name *y = *static_cast<const listed_name *const *>(b);
-    const std::string_view p = x->key;
-    const std::string_view q = y->key;
     for (std::size_t i = 0; i < p.size() && i < q.size(); ++i) {
         const auto c = static_cast<unsigned char>(name_byte(p[i]));
         const auto d = static_cast<unsigned char>(name_byte(q[i]));
@@ -23,8 +20,16 @@ int by_export_name_then_order(const void *a, const void *b) noexcept
             return c < d ? -1 : 1;
         }
     }
-    if (p.size() != q.size()) {
-        return p.size() < q.size() ? -1 : 1;
+    return (p.size() > q.size()) - (p.size() < q.size());
+}
+
+// By the name a key gives, then by file order.
+int by_export_name_then_order(const void *a, const void *b) noexcept
+{
+    const listed_name *x = *static_cast<const listed_name *const *>(a);
+    const listed_name *y = *static_cast<const listed_name *const *>(b);
+    if (const int by_name = compare_export_names(x->key, y->key); by_name != 0) {
+        return by_name;
     }
     return (x->order > y->order) - (x->order < y->order);
 }
@@ -43,19 +48,6 @@ bool printable_export_name(std::string_view prefix, std::string_view key, printa
         name[prefix.size() + i] = name_byte(key[i]);
     }
     out = printable({name.get(), size});
-    return true;
-}
-
-bool same_export_name(std::string_view p, std::string_view q) noexcept
-{
-    if (p.size() != q.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < p.size(); ++i) {
-        if (name_byte(p[i]) != name_byte(q[i])) {
-            return false;
-        }
-    }
     return true;
 }
 
@@ -100,7 +92,7 @@ export_check check_export_names(section_run run, std::string_view prefix) noexce
     export_check found;
     std::size_t first_of_name = 0;
     for (std::size_t i = 1; i < count; ++i) {
-        if (!same_export_name(sorted[i]->key, sorted[i - 1]->key)) {
+        if (compare_export_names(sorted[i]->key, sorted[i - 1]->key) != 0) {
             first_of_name = i;
         } else if (i == first_of_name + 1 &&
                    (found.key == nullptr || sorted[i]->order < found.key->order)) {
