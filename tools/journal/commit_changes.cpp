@@ -93,10 +93,9 @@ int commit_run::prepare(bool &again) noexcept
 {
     std::size_t capacity = 0;
     std::size_t locked_capacity = 0;
-    std::size_t held_capacity = 0;
-    malloc_ptr<int[]> held; // the folders locked so far, exclusively
+    // locked_ keeps room behind its entries for the folders' locks below.
     if (!files_.make(count_) || !reserve(of_request_, capacity, count_) ||
-        !reserve(locked_, locked_capacity, count_) || !reserve(held, held_capacity, count_ + 1)) {
+        !reserve(locked_, locked_capacity, 2 * count_ + 1)) {
         return exit_status::not_written;
     }
     for (std::size_t i = 0; i < count_; ++i) {
@@ -137,6 +136,7 @@ int commit_run::prepare(bool &again) noexcept
     // made yet locks its folder, which this run may hold already (for
     // another new file there, or as the journal folder): that lock is
     // shared, since a second one would wait for this process for ever.
+    int *const held = reinterpret_cast<int *>(&locked_[count_]); // each folder's descriptor
     std::size_t held_count = 0;
     if (folder_.lock_fd() >= 0) {
         held[held_count++] = folder_.lock_fd();
@@ -147,7 +147,7 @@ int commit_run::prepare(bool &again) noexcept
             with_lines = with_lines || (of_request_[r] == locked_[i] && requests_[r].rules != nullptr);
         }
         file_change &f = files_[locked_[i]].change;
-        status = f.lock(with_lines, held.get(), held_count);
+        status = f.lock(with_lines, held, held_count);
         if (status == 0 && f.commit.folder_lock() >= 0) {
             held[held_count++] = f.commit.folder_lock();
         }

@@ -252,11 +252,10 @@ bool file_commit::lock(const int *held, std::size_t count) noexcept
         if (folder < 0) {
             return fail("open its folder", errno);
         }
-        struct stat opened {};
-        ::fstat(folder, &opened);
+        struct stat opened;
+        struct stat other;
         for (std::size_t i = 0; i < count; ++i) {
-            struct stat other {};
-            if (::fstat(held[i], &other) == 0 && same_file(opened, other)) {
+            if (::fstat(folder, &opened) == 0 && ::fstat(held[i], &other) == 0 && same_file(opened, other)) {
                 ::close(folder);
                 folder = ::fcntl(held[i], F_DUPFD_CLOEXEC, 0); // that lock, shared
             }
