@@ -34,24 +34,38 @@ running start(std::vector<std::string> words, const std::vector<std::pair<int, i
         command.shown += (command.shown.empty() ? "" : " ") + w.substr(0, 100);
     }
     argv.push_back(nullptr);
+    // The standard streams are opened here, not in the child: under
+    // qemu-user a spawn is a fork of the whole emulator, and the child of a
+    // program with threads may wait for ever, before its exec, for a lock
+    // that another thread held then (qemu's, around each lookup of an
+    // absolute path). They come first, so that a descriptor handed over
+    // cannot land on one of them before it is copied.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     bool input_given = false;
     for (const auto &[there, here] : descriptors) {
         input_given = input_given || there == 0;
+    }
+    const int streams[] = {
+        input_given ? -1 : ::open("/dev/null", O_RDONLY | O_CLOEXEC),
+        command.own_out ? ::open(command.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1,
+        ::open(command.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+    for (int fd = 0; fd < 3; ++fd) {
+        if (streams[fd] >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, streams[fd], fd);
+        }
+    }
+    // A caller's own output file, a FIFO say, may wait for its reader.
+    if (!command.own_out) {
+        posix_spawn_file_actions_addopen(&actions, 1, command.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+    for (const auto &[there, here] : descriptors) {
         if (here < 0) {
             posix_spawn_file_actions_addclose(&actions, there);
         } else {
             posix_spawn_file_actions_adddup2(&actions, here, there);
         }
     }
-    if (!input_given) {
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    }
-    posix_spawn_file_actions_addopen(&actions, 1, command.out_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, command.err_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     // The test ignores SIGPIPE (a tool may leave its input unread); the tool must not.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -66,6 +80,11 @@ running start(std::vector<std::string> words, const std::vector<std::pair<int, i
     }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
+    for (const int fd : streams) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
     return command;
 }
 

@@ -34,6 +34,7 @@
 #include <sstream>
 #include <string>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -1004,6 +1005,7 @@ pid_t fork_worker(const std::function<void()> &job)
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // not left behind by a test that is killed
         job();
         ::_exit(0);
     }
