@@ -167,17 +167,9 @@ int run_batch(int argc, char **argv) noexcept
     options.batch = true;
     // The lines, read whole before any is judged.
     byte_buffer input;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got == 0) {
-            break;
-        }
-        if (got < 0 && errno != EINTR) {
-            say_errno(stdin_name, errno);
-            return errno == EBADF ? exit_status::no_input : exit_status::not_written;
-        }
-        input.append(std::string_view(buffer, got > 0 ? static_cast<std::size_t>(got) : 0));
+    if (const int error = input.append_from(STDIN_FILENO); error != 0) {
+        say_errno(stdin_name, error);
+        return error == EBADF ? exit_status::no_input : exit_status::not_written;
     }
     std::size_t most = 1;
     for (const char c : input.view()) {
@@ -185,7 +177,7 @@ int run_batch(int argc, char **argv) noexcept
     }
     object_array<batch_line> lines;
     object_array<schema_for> schemas;
-    if (input.failed() || !lines.make(most) || !schemas.make(given.schema_count)) {
+    if (!lines.make(most) || !schemas.make(given.schema_count)) {
         say_errno(stdin_name, ENOMEM);
         return exit_status::not_written;
     }

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "byte_buffer.h"
 
+#include <cerrno>
+#include <unistd.h>
+
 void byte_buffer::append(std::string_view text) noexcept
 {
     if (failed_ || text.empty()) {
@@ -18,4 +21,22 @@ void byte_buffer::append(std::string_view text) noexcept
 void byte_buffer::append(char c) noexcept
 {
     append(std::string_view(&c, 1));
+}
+
+int byte_buffer::append_from(int fd) noexcept
+{
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0) {
+            return failed_ ? ENOMEM : 0;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        append(std::string_view(buffer, static_cast<std::size_t>(got)));
+    }
 }

@@ -15,6 +15,9 @@ public:
     // Out of line, in byte_buffer.cpp: the editor appends in many places.
     void append(std::string_view text) noexcept;
     void append(char c) noexcept;
+    // Appends what can be read from fd until its end: 0, or the errno of
+    // the read that failed (ENOMEM: an append ran out of memory).
+    int append_from(int fd) noexcept;
 
     void clear() noexcept { size_ = 0; }
 

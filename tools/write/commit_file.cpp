@@ -279,20 +279,8 @@ bool file_commit::lock(const int *held, std::size_t count) noexcept
 bool file_commit::read_old(byte_buffer &out) noexcept
 {
     out.clear();
-    char buffer[16384];
-    for (;;) {
-        const ssize_t got = ::read(fd_, buffer, sizeof buffer);
-        if (got == 0) {
-            return !out.failed() || fail("read it", ENOMEM);
-        }
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return fail("read it", errno);
-        }
-        out.append(std::string_view(buffer, static_cast<std::size_t>(got)));
-    }
+    const int error = out.append_from(fd_);
+    return error == 0 || fail("read it", error);
 }
 
 bool file_commit::write_new(std::string_view text) noexcept

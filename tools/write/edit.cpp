@@ -117,6 +117,13 @@ void replace_value(byte_buffer &out, const source_line &line, std::string_view v
     out.append(slice(text, to));
 }
 
+void append_header(byte_buffer &out, std::string_view section) noexcept
+{
+    out.append('[');
+    out.append(section);
+    out.append(']');
+}
+
 struct line_plan {
     const change *set = nullptr; // the value of this line changes
     bool removed = false;
@@ -254,9 +261,7 @@ edit_result check_writable(const change &c) noexcept
     // What the checks above allow must read back as itself.
     byte_buffer line;
     byte_buffer scratch;
-    line.append('[');
-    line.append(c.section);
-    line.append(']');
+    append_header(line, c.section);
     const parsed_line header = parse_line(line.view());
     if (line.failed()) {
         return {edit_status::out_of_memory, &c};
@@ -310,8 +315,14 @@ edit_result edit_text(std::string_view text, const change *changes, std::size_t 
             plan[at].removed = true;
         } else if (at != none) {
             plan[at].set = &c;
-        } else {
-            after[i] = insertion_point(file, c.section);
+        } else if ((after[i] = insertion_point(file, c.section)) == none) {
+            // A new section, after the lines: its place is numbered by the
+            // first change that names it.
+            std::size_t first = 0;
+            while (changes[first].section != c.section) {
+                ++first;
+            }
+            after[i] = file.count + first;
         }
     }
     byte_buffer line;
@@ -388,26 +399,15 @@ edit_result edit_text(std::string_view text, const change *changes, std::size_t 
     }
     // New sections, each once, in the order the changes first name them.
     for (std::size_t i = 0; i < count; ++i) {
-        bool first = after[i] == none;
-        for (std::size_t j = 0; j < i && first; ++j) {
-            first = after[j] != none || changes[j].section != changes[i].section;
-        }
-        if (!first) {
+        if (after[i] != file.count + i) {
             continue;
         }
         writer.blank_line();
         line.clear();
-        line.append('[');
-        line.append(changes[i].section);
-        line.append(']');
+        append_header(line, changes[i].section);
         writer.added(line.view());
-        for (std::size_t j = i; j < count; ++j) {
-            if (after[j] == none && changes[j].section == changes[i].section) {
-                if (!make_line(nullptr, changes[j])) {
-                    return refuse(changes[j], "value", cannot);
-                }
-                writer.added(line.view());
-            }
+        if (const change *bad = add_after(file.count + i)) {
+            return refuse(*bad, "value", cannot);
         }
     }
     if (out.failed() || line.failed() || scratch.failed()) {
