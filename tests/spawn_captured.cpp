@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,26 +31,41 @@ running start(std::vector<std::string> words, const std::vector<std::pair<int, i
     std::vector<char *> argv;
     for (std::string &w : words) {
         argv.push_back(w.data());
+        command.shown += (command.shown.empty() ? "" : " ") + w.substr(0, 100);
     }
     argv.push_back(nullptr);
+    // The standard streams are opened here, not in the child: under
+    // qemu-user a spawn is a fork of the whole emulator, and the child of a
+    // program with threads may wait for ever, before its exec, for a lock
+    // that another thread held then (qemu's, around each lookup of an
+    // absolute path). They come first, so that a descriptor handed over
+    // cannot land on one of them before it is copied.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     bool input_given = false;
     for (const auto &[there, here] : descriptors) {
         input_given = input_given || there == 0;
+    }
+    const int streams[] = {
+        input_given ? -1 : ::open("/dev/null", O_RDONLY | O_CLOEXEC),
+        command.own_out ? ::open(command.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1,
+        ::open(command.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+    for (int fd = 0; fd < 3; ++fd) {
+        if (streams[fd] >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, streams[fd], fd);
+        }
+    }
+    // A caller's own output file, a FIFO say, may wait for its reader.
+    if (!command.own_out) {
+        posix_spawn_file_actions_addopen(&actions, 1, command.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+    for (const auto &[there, here] : descriptors) {
         if (here < 0) {
             posix_spawn_file_actions_addclose(&actions, there);
         } else {
             posix_spawn_file_actions_adddup2(&actions, here, there);
         }
     }
-    if (!input_given) {
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    }
-    posix_spawn_file_actions_addopen(&actions, 1, command.out_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, command.err_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     // The test ignores SIGPIPE (a tool may leave its input unread); the tool must not.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -61,17 +80,61 @@ running start(std::vector<std::string> words, const std::vector<std::pair<int, i
     }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
+    for (const int fd : streams) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
     return command;
+}
+
+namespace {
+
+// Where process pid waits, and each of its children, as /proc tells:
+// " PID WCHAN" for each.
+std::string where_waits(pid_t pid, int depth = 0)
+{
+    const std::string at = "/proc/" + std::to_string(pid);
+    std::string text = " " + std::to_string(pid) + " " + read_text(at + "/wchan");
+    std::istringstream children(read_text(at + "/task/" + std::to_string(pid) + "/children"));
+    for (pid_t child = 0; depth < 3 && children >> child;) {
+        text += where_waits(child, depth + 1);
+    }
+    return text;
+}
+
+} // namespace
+
+int wait_for_child(pid_t pid, const std::string &what)
+{
+    // A descriptor that polls readable once the child has ended; where the
+    // system has none, a wait without a bound.
+    const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (ended >= 0) {
+        pollfd event{ended, POLLIN, 0};
+        int ready = 0;
+        while ((ready = ::poll(&event, 1, hung_after_ms)) < 0 && errno == EINTR) {
+        }
+        if (ready == 0) {
+            std::fprintf(stderr, "%s did not end within %d s, taken for hung and killed; waiting there (PID WCHAN):%s\n",
+                         what.c_str(), hung_after_ms / 1000, where_waits(pid).c_str());
+            ::kill(-pid, SIGKILL); // its group, where it leads one
+            ::kill(pid, SIGKILL);
+        }
+        ::close(ended);
+    }
+    int status = 0;
+    pid_t got = 0;
+    while ((got = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    return got != pid ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 outcome finish(running &command)
 {
     outcome result;
     if (command.pid > 0) {
-        int status = 0;
-        if (waitpid(command.pid, &status, 0) == command.pid) {
-            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
+        result.status = wait_for_child(command.pid, command.shown);
         command.pid = -1;
     }
     if (command.own_out) {

@@ -30,6 +30,7 @@ struct running {
     std::string out_path;
     std::string err_path;
     bool own_out = true; // out_path is this run's, read back and removed
+    std::string shown;   // its words, for a message
 };
 
 // Starts words as spawn does, handing over descriptors as {the command's,
@@ -40,6 +41,15 @@ running start(std::vector<std::string> words, const std::vector<std::pair<int, i
 
 // Waits for the command to end.
 outcome finish(running &command);
+
+// Waits for child pid (a command's, or a process the test forked) to end,
+// for at most hung_after_ms: a child still there by then is taken for
+// hung, and killed (with its process group, where it leads one) after one
+// line on standard error that names it as what and tells where it and its
+// children wait, so that a hang fails the test that met it and says why.
+// The exit status as outcome's, 128 + 9 for one killed so.
+constexpr int hung_after_ms = 300000;
+int wait_for_child(pid_t pid, const std::string &what);
 
 // Whether the command has ended, without collecting it.
 bool has_ended(const running &command);

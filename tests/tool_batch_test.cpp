@@ -26,12 +26,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <climits>
 #include <map>
 #include <poll.h>
 #include <set>
 #include <sstream>
 #include <string>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -339,6 +342,29 @@ TEST(ToolBatch, TwoSpellingsOfOneFileAreOneFile)
     EXPECT_EQ(refused.status, 3);
     EXPECT_EQ(refused.err, "-:2: " + other + ": key \"mask\" in section \"net\": \"255.0.0.x\" is not an IPv4 address (" + schema + ":3)\n");
     EXPECT_EQ(read_text(f.dns), dns_old);
+}
+
+// A file not made yet locks its folder until it exists: two new files in
+// one folder, and one in the journal folder that the change holds already,
+// share that lock, where a second lock of the folder would wait for the
+// change itself for ever (the harness kills it then, and says so).
+TEST(ToolBatch, NewFilesInAFolderLockedAlreadyAreMade)
+{
+    const place p("new_files");
+    fs::create_directory(p.journal);
+    fs::permissions(p.journal, fs::perms::owner_all, fs::perm_options::replace);
+    const std::string one = p.a + "/one.conf";
+    const std::string two = p.a + "/two.conf";
+    const std::string three = p.journal + "/three.conf";
+    const outcome batch = run({"batch"}, "set " + one + " s k 1\nset " + two + " s k 2\nset " + three + " s k 3\n");
+    EXPECT_EQ(batch.status, 0) << batch.err;
+    const outcome set = run({"set", p.journal + "/four.conf", "s", "k", "4"});
+    EXPECT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(read_text(one), "[s]\nk = 1\n");
+    EXPECT_EQ(read_text(two), "[s]\nk = 2\n");
+    EXPECT_EQ(read_text(three), "[s]\nk = 3\n");
+    EXPECT_EQ(read_text(p.journal + "/four.conf"), "[s]\nk = 4\n");
+    EXPECT_EQ(entries(p.journal), (names{"four.conf", "three.conf"}));
 }
 
 // Every line is read and judged before anything is written: a line that
@@ -960,12 +986,40 @@ TEST(ToolConfirm, TheWaiterIsDetachedFromItsCaller)
     EXPECT_TRUE(f.old());
 }
 
+// A line that a worker process sends to the test through a pipe (one write
+// of less than PIPE_BUF, so lines from several never mix).
+void send_line(int fd, const std::string &line)
+{
+    static_cast<void>(::write(fd, line.data(), std::min(line.size(), std::size_t{PIPE_BUF - 1})));
+}
+
+// Runs job in a process of its own, which leads a process group of its own
+// and ends when job returns. The test forks its workers before it starts
+// any thread: under qemu-user a program's spawn is a fork of the whole
+// emulator, and in a program with threads the copy may inherit a lock that
+// another thread held then (qemu's own, around its lookups of absolute
+// paths) and wait for it for ever, before its exec, holding a copy of every
+// descriptor of the test (a journal folder locked shared, say).
+pid_t fork_worker(const std::function<void()> &job)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // not left behind by a test that is killed
+        job();
+        ::_exit(0);
+    }
+    return pid;
+}
+
 // Batches over the three files, their lines in one order or the other,
 // and sets of one file each, from several processes at once: none waits
 // for ever (the files are locked in one order), every change lands, and a
 // reader that holds the journal folder's lock shared while it reads the
 // files, as brelconfig(1) tells a daemon that needs them as one, never
-// sees a batch in part.
+// sees a batch in part. The reader reads once at the start and once after
+// each change that a worker ends, so it cannot keep the writers out
+// however the machine schedules it (flock favours no waiter).
 TEST(ToolBatchRace, BatchesAndSetsOnOverlappingFilesLoseNothing)
 {
     const place p("writers");
@@ -974,32 +1028,33 @@ TEST(ToolBatchRace, BatchesAndSetsOnOverlappingFilesLoseNothing)
     constexpr int rounds = 8;
     const std::string files[] = {f.net, f.fw, f.dns};
     const std::string sections[] = {"net", "fw", "dns"};
-    std::atomic<int> failures{0};
-    std::atomic<bool> writing{true};
-    std::vector<std::thread> threads;
-    for (int w = 0; w < workers; ++w) {
-        threads.emplace_back([&, w] {
-            for (int r = 0; r < rounds; ++r) {
-                std::string lines;
-                for (int k = 0; k < 3; ++k) {
-                    const int at = w % 2 == 0 ? k : 2 - k;
-                    lines += "set " + files[at] + " " + sections[at] + " b" + std::to_string(w) + "_" + std::to_string(r) + " done\n";
-                }
-                const outcome got = run({"batch"}, lines);
-                failures += got.status == 0 ? 0 : 1;
+    int results[2];  // each worker's line: what it saw
+    int progress[2]; // a byte from a writer for each change it ended
+    ASSERT_EQ(::pipe2(results, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(progress, O_CLOEXEC), 0);
+    // Runs the changes, then sends "failed N FIRST-ERROR".
+    const auto writer = [&](const std::function<outcome(int)> &change) {
+        ::close(progress[0]);
+        int failed = 0;
+        std::string first;
+        for (int r = 0; r < rounds; ++r) {
+            const outcome got = change(r);
+            if (got.status != 0 && failed++ == 0) {
+                first = std::to_string(got.status) + " " + got.err;
             }
-        });
-        threads.emplace_back([&, w] {
-            for (int r = 0; r < rounds; ++r) {
-                const outcome got = run({"set", files[w], sections[w], "s" + std::to_string(w) + "_" + std::to_string(r), "done"});
-                failures += got.status == 0 ? 0 : 1;
-            }
-        });
-    }
-    int snapshots = 0;
-    int parts = 0;
-    std::thread reader([&] {
-        while (writing) {
+            send_line(progress[1], "+");
+        }
+        send_line(results[1], "failed " + std::to_string(failed) + " " + first + "\n");
+    };
+    std::vector<pid_t> pids;
+    // Sends "read SNAPSHOTS PARTS": how often it read the files as one, and
+    // how often it saw a batch in some of them but not all.
+    pids.push_back(fork_worker([&] {
+        ::close(progress[1]);
+        int snapshots = 0;
+        int parts = 0;
+        char byte = 0;
+        do {
             const int folder = ::open(p.journal.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (folder < 0) {
                 continue; // before the first batch made it
@@ -1016,15 +1071,51 @@ TEST(ToolBatchRace, BatchesAndSetsOnOverlappingFilesLoseNothing)
                     parts += seen != 0 && seen != 3 ? 1 : 0;
                 }
             }
-        }
-    });
-    for (std::thread &t : threads) {
-        t.join();
+        } while (::read(progress[0], &byte, 1) == 1);
+        send_line(results[1], "read " + std::to_string(snapshots) + " " + std::to_string(parts) + "\n");
+    }));
+    for (int w = 0; w < workers; ++w) {
+        pids.push_back(fork_worker([&, w] {
+            writer([&](int r) {
+                std::string lines;
+                for (int k = 0; k < 3; ++k) {
+                    const int at = w % 2 == 0 ? k : 2 - k;
+                    lines += "set " + files[at] + " " + sections[at] + " b" + std::to_string(w) + "_" + std::to_string(r) + " done\n";
+                }
+                return run({"batch"}, lines);
+            });
+        }));
+        pids.push_back(fork_worker([&, w] {
+            writer([&](int r) {
+                return run({"set", files[w], sections[w], "s" + std::to_string(w) + "_" + std::to_string(r), "done"});
+            });
+        }));
     }
-    writing = false;
-    reader.join();
-    EXPECT_EQ(failures, 0);
-    EXPECT_EQ(parts, 0);
+    ::close(progress[0]);
+    ::close(progress[1]);
+    ::close(results[1]);
+    for (const pid_t pid : pids) {
+        EXPECT_EQ(wait_for_child(pid, "worker " + std::to_string(pid) + " of the race"), 0);
+    }
+    std::string lines;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(results[0], buffer, sizeof buffer)) > 0;) {
+        lines.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(results[0]);
+    std::istringstream each(lines);
+    int reports = 0;
+    int snapshots = -1;
+    for (std::string line; std::getline(each, line); ++reports) {
+        if (line.starts_with("read ")) {
+            int parts = -1;
+            std::istringstream(line.substr(5)) >> snapshots >> parts;
+            EXPECT_EQ(parts, 0) << "a batch seen in part";
+        } else {
+            EXPECT_TRUE(line.starts_with("failed 0 ")) << line;
+        }
+    }
+    EXPECT_EQ(reports, 1 + 2 * workers) << lines;
     for (int k = 0; k < 3; ++k) {
         const std::string text = read_text(files[k]);
         for (int w = 0; w < workers; ++w) {

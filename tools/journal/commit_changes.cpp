@@ -93,8 +93,9 @@ int commit_run::prepare(bool &again) noexcept
 {
     std::size_t capacity = 0;
     std::size_t locked_capacity = 0;
+    // locked_ keeps room behind its entries for the folders' locks below.
     if (!files_.make(count_) || !reserve(of_request_, capacity, count_) ||
-        !reserve(locked_, locked_capacity, count_)) {
+        !reserve(locked_, locked_capacity, 2 * count_ + 1)) {
         return exit_status::not_written;
     }
     for (std::size_t i = 0; i < count_; ++i) {
@@ -130,12 +131,26 @@ int commit_run::prepare(bool &again) noexcept
         status = folder_.lock(true);
         status = status != 0 ? status : recover(folder_, recovered_);
     }
+    // One order for every lock, in every changing command: the journal
+    // folder's first, then each file's in the order of the paths. A file not
+    // made yet locks its folder, which this run may hold already (for
+    // another new file there, or as the journal folder): that lock is
+    // shared, since a second one would wait for this process for ever.
+    int *const held = reinterpret_cast<int *>(&locked_[count_]); // each folder's descriptor
+    std::size_t held_count = 0;
+    if (folder_.lock_fd() >= 0) {
+        held[held_count++] = folder_.lock_fd();
+    }
     for (std::size_t i = 0; i < locked_count_ && status == 0; ++i) {
         bool with_lines = false;
         for (std::size_t r = 0; r < count_; ++r) {
             with_lines = with_lines || (of_request_[r] == locked_[i] && requests_[r].rules != nullptr);
         }
-        status = files_[locked_[i]].change.lock(with_lines);
+        file_change &f = files_[locked_[i]].change;
+        status = f.lock(with_lines, held, held_count);
+        if (status == 0 && f.commit.folder_lock() >= 0) {
+            held[held_count++] = f.commit.folder_lock();
+        }
     }
     // A batch that began meanwhile made the folder, and may have changed
     // the files before this change locked them: recover it first.

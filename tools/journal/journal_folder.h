@@ -44,6 +44,7 @@ public:
     bool appeared() const noexcept;
 
     int fd() const noexcept { return fd_; }
+    int lock_fd() const noexcept { return lock_fd_; } // -1 while not locked
     const char *path() const noexcept { return path_; }
     const char *shown() const noexcept { return shown_.c_str(); }
 

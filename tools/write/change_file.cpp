@@ -352,9 +352,9 @@ int file_change::lock_failed() noexcept
     return ::not_written(shown, commit);
 }
 
-int file_change::lock(bool with_lines) noexcept
+int file_change::lock(bool with_lines, const int *held, std::size_t count) noexcept
 {
-    if (!commit.lock()) {
+    if (!commit.lock(held, count)) {
         return lock_failed();
     }
     // One version of the old file for the store, the names and the text:

@@ -94,8 +94,9 @@ public:
     // only what exists find nothing there.
     int resolve(const char *operand, const char *shown, bool creates, bool absent_ok) noexcept;
     bool absent() const noexcept { return absent_; }
-    // Locks the file and loads it, with lines for a schema's findings.
-    int lock(bool with_lines) noexcept;
+    // Locks the file and loads it, with lines for a schema's findings; held
+    // as file_commit's lock takes it.
+    int lock(bool with_lines, const int *held = nullptr, std::size_t count = 0) noexcept;
     // Makes the request's changes to the file as the requests before left
     // it; the text goes to the new file, synced, which must load as intended
     // (a next request reads it there).

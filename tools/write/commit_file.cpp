@@ -221,7 +221,7 @@ bool file_commit::name_new(std::string_view suffix) noexcept
     return path_beside(target_, suffix, temp_);
 }
 
-bool file_commit::lock() noexcept
+bool file_commit::lock(const int *held, std::size_t count) noexcept
 {
     for (;;) {
         // Non-blocking: a FIFO must not hang the open (a load refuses it).
@@ -248,9 +248,17 @@ bool file_commit::lock() noexcept
             return fail("open it", errno);
         }
         // No file to lock: the folder stands in until one exists.
-        const int folder = ::open(folder_, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int folder = ::open(folder_, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder < 0) {
             return fail("open its folder", errno);
+        }
+        struct stat opened;
+        struct stat other;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (::fstat(folder, &opened) == 0 && ::fstat(held[i], &other) == 0 && same_file(opened, other)) {
+                ::close(folder);
+                folder = ::fcntl(held[i], F_DUPFD_CLOEXEC, 0); // that lock, shared
+            }
         }
         if (lock_exclusively(folder) != 0) {
             const int error = errno;

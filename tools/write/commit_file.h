@@ -43,9 +43,15 @@ public:
     bool lock(const char *operand) noexcept { return resolve(operand) && lock(); }
 
     // The two steps of that, for a transaction, which follows every file's
-    // path first and locks them in the order of their paths.
+    // path first and locks them in the order of their paths. A folder that
+    // stands in for a file not made yet may be one that this process holds
+    // locked already, exclusively (the journal folder, another new file's):
+    // held names those, count descriptors, and one of the same folder is
+    // shared rather than locked again, which would wait for this process.
     bool resolve(const char *operand) noexcept;
-    bool lock() noexcept;
+    bool lock(const int *held = nullptr, std::size_t count = 0) noexcept;
+    // The folder locked in place of a file not made yet, or -1.
+    int folder_lock() const noexcept { return exists_ ? -1 : folder_fd_; }
 
     // Names the new file ".NAME.brelconfig-SUFFIX" beside the file (for
     // "new" unless told otherwise, before write_new): false when too long.
