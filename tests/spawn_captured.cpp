@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <sstream>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -103,6 +105,42 @@ std::string where_waits(pid_t pid, int depth = 0)
     return text;
 }
 
+// Whether pid, or a child of it, waits for a lock that it holds itself on
+// the same file, as /proc/locks lists holders ("1: FLOCK ADVISORY WRITE PID
+// MAJOR:MINOR:INODE ...") and their waiters ("1: -> FLOCK ..."): a wait that
+// can never end, told at once rather than after hung_after_ms.
+bool waits_for_itself(pid_t pid)
+{
+    std::vector<std::pair<long, std::string>> holders;
+    std::vector<std::pair<long, std::string>> waiters;
+    std::istringstream locks(read_text("/proc/locks"));
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream words(line);
+        std::string number, word, where;
+        long owner = 0;
+        words >> number >> word;
+        const bool waits = word == "->";
+        if (waits) {
+            words >> word;
+        }
+        std::string advisory, access;
+        words >> advisory >> access >> owner >> where;
+        (waits ? waiters : holders).emplace_back(owner, where);
+    }
+    std::vector<long> family{pid};
+    std::istringstream children(read_text("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+    for (long child = 0; children >> child;) {
+        family.push_back(child);
+    }
+    for (const auto &w : waiters) {
+        if (std::find(family.begin(), family.end(), w.first) != family.end() &&
+            std::find(holders.begin(), holders.end(), w) != holders.end()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int wait_for_child(pid_t pid, const std::string &what)
@@ -113,11 +151,19 @@ int wait_for_child(pid_t pid, const std::string &what)
     if (ended >= 0) {
         pollfd event{ended, POLLIN, 0};
         int ready = 0;
-        while ((ready = ::poll(&event, 1, hung_after_ms)) < 0 && errno == EINTR) {
+        bool deadlocked = false;
+        for (int waited = 0; waited < hung_after_ms && ready == 0 && !deadlocked; waited += slice_ms) {
+            while ((ready = ::poll(&event, 1, slice_ms)) < 0 && errno == EINTR) {
+            }
+            deadlocked = ready == 0 && waits_for_itself(pid);
         }
         if (ready == 0) {
-            std::fprintf(stderr, "%s did not end within %d s, taken for hung and killed; waiting there (PID WCHAN):%s\n",
-                         what.c_str(), hung_after_ms / 1000, where_waits(pid).c_str());
+            if (deadlocked) {
+                std::fprintf(stderr, "%s waits for a lock that it holds itself, killed\n", what.c_str());
+            } else {
+                std::fprintf(stderr, "%s did not end within %d s, taken for hung and killed; waiting there (PID WCHAN):%s\n",
+                             what.c_str(), hung_after_ms / 1000, where_waits(pid).c_str());
+            }
             ::kill(-pid, SIGKILL); // its group, where it leads one
             ::kill(pid, SIGKILL);
         }

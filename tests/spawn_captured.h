@@ -47,8 +47,11 @@ outcome finish(running &command);
 // hung, and killed (with its process group, where it leads one) after one
 // line on standard error that names it as what and tells where it and its
 // children wait, so that a hang fails the test that met it and says why.
+// One that waits for a lock it holds itself (or whose child does) is
+// killed so as soon as a poll every slice_ms sees it.
 // The exit status as outcome's, 128 + 9 for one killed so.
 constexpr int hung_after_ms = 300000;
+constexpr int slice_ms = 200;
 int wait_for_child(pid_t pid, const std::string &what);
 
 // Whether the command has ended, without collecting it.
