@@ -344,6 +344,20 @@ TEST(ToolBatch, TwoSpellingsOfOneFileAreOneFile)
     EXPECT_EQ(read_text(f.dns), dns_old);
 }
 
+// A hard link is another file's second name, which no spelling tells: a
+// batch that names both is refused, rather than wait for its own lock.
+TEST(ToolBatch, TwoNamesOfOneFileByAHardLinkAreRefused)
+{
+    const place p("hard_links");
+    const device_files f(p);
+    const std::string link = p.b + "/net-link.conf";
+    ASSERT_EQ(::link(f.net.c_str(), link.c_str()), 0);
+    const outcome got = run({"batch"}, "set " + f.net + " net addr 10.0.0.1\nset " + link + " net mask 255.0.0.0\n");
+    EXPECT_EQ(got.status, 64);
+    EXPECT_EQ(got.err, "brelconfig: -:2: " + link + ": is a second name of " + f.net + " (a hard link): name it once\n");
+    EXPECT_EQ(read_text(f.net), net_old);
+}
+
 // A file not made yet locks its folder until it exists: two new files in
 // one folder, and one in the journal folder that the change holds already,
 // share that lock, where a second lock of the folder would wait for the

@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +33,7 @@ struct named_file {
     file_change change;
     printable shown_name;          // for a request that names it no other way
     const char *operand = nullptr; // as the first request named it
+    struct stat at {};             // st_ino 0: not there yet
 
     // What tells two files apart: the real path, or for one whose folder
     // does not exist, the operand.
@@ -116,6 +118,17 @@ int commit_run::prepare(bool &again) noexcept
             ++same;
         }
         of_request_[i] = same;
+        // Another name of a file named already (a hard link) would have this
+        // run wait for its own lock of it.
+        if (same == file_count_ && !f.change.absent() && ::stat(path, &f.at) == 0) {
+            for (std::size_t k = 0; k < file_count_; ++k) {
+                if (files_[k].at.st_ino == f.at.st_ino && files_[k].at.st_dev == f.at.st_dev) {
+                    say(f.change.shown, "is a second name of %s (a hard link): name it once",
+                        files_[k].shown_name.c_str());
+                    return exit_status::usage;
+                }
+            }
+        }
         if (same == file_count_ && !f.change.absent()) {
             std::size_t at = locked_count_++;
             for (; at > 0 && std::strcmp(files_[locked_[at - 1]].change.commit.path(), path) > 0; --at) {
