@@ -31,8 +31,8 @@ mkdir sub
 
 # shellcheck source=/dev/null
 source "$completion" || { echo "FAIL: sourcing $completion"; exit 1; }
-spec=$(complete -p brelconfig) || { echo "FAIL: no completion registered for brelconfig"; exit 1; }
-[[ $spec =~ -F\ ([^ ]+)\ brelconfig$ ]] || { echo "FAIL: $spec"; exit 1; }
+registered=$(complete -p brelconfig) || { echo "FAIL: no completion registered for brelconfig"; exit 1; }
+[[ $registered =~ -F\ ([^ ]+)\ brelconfig$ ]] || { echo "FAIL: $registered"; exit 1; }
 function=${BASH_REMATCH[1]}
 
 # Outside readline compopt refuses: record what the function asks of it.
